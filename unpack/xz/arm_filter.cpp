@@ -7,7 +7,6 @@ void undo_arm_filter(std::span<uint8_t> code, uint32_t start) {
   constexpr uint32_t pc_ahead = 8;
 
   uint8_t* const end = code.data() + round_down(code.size(), arm_instruction_size);
-#pragma GCC unroll 4
   for (uint8_t* instruction = code.data(); instruction != end;
        instruction += arm_instruction_size) {
     if (instruction[3] != bl_opcode) [[likely]] {

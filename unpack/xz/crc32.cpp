@@ -24,7 +24,7 @@ void xz_crc32_init() {
 
 uint32_t xz_crc32(std::span<const uint8_t> bytes, uint32_t crc) {
   static_assert(std::endian::native == std::endian::little);
-  constexpr size_t words_per_round = 4;
+  constexpr size_t words_per_round = 2;
   constexpr size_t round_size = words_per_round * sizeof(aliased_word);
 
   const uint8_t* next = bytes.data();
@@ -35,7 +35,7 @@ uint32_t xz_crc32(std::span<const uint8_t> bytes, uint32_t crc) {
 
   const uint8_t* const rounds_end = next + round_down<size_t>(end - next, round_size);
   for (; next != rounds_end; next += round_size) {
-#pragma GCC unroll 4
+#pragma GCC unroll words_per_round
     for (size_t i = 0; i < words_per_round; ++i) {
       crc ^= reinterpret_cast<const aliased_word*>(next)[i];
       crc = shift_byte_out(shift_byte_out(shift_byte_out(shift_byte_out(crc))));

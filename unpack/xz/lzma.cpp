@@ -64,7 +64,23 @@ class lzma_decoder::symbol_decoder {
       state_ = state_after_literal[state_];
       return true;
     }
-    return coder_.decide(kind.is_repeat) ? decode_repeat(kind, position) : decode_match(position);
+
+    const bool is_repeat = coder_.decide(kind.is_repeat);
+    if (is_repeat && !choose_recent_distance(kind, position)) {
+      state_ = follows_literal() ? literal_then_short_repeat : copy_then_repeat;
+      append(*(next_ - lzma_.recent_distances_[0]));
+      return true;
+    }
+
+    const uint32_t length =
+        decode_length(is_repeat ? lzma_.model_.repeat_length : lzma_.model_.match_length, position);
+    if (is_repeat) {
+      state_ = follows_literal() ? literal_then_repeat : copy_then_repeat;
+    } else {
+      state_ = follows_literal() ? literal_then_match : copy_then_match;
+      if (!add_recent_distance(decode_gap(length))) return false;
+    }
+    return copy(lzma_.recent_distances_[0], length);
   }
 
   [[gnu::always_inline]] uint32_t decode_literal() {
@@ -89,49 +105,45 @@ class lzma_decoder::symbol_decoder {
     return walk.node() - 0x100;
   }
 
-  [[gnu::always_inline]] bool decode_match(uint32_t position) {
-    state_ = follows_literal() ? literal_then_match : copy_then_match;
-    const uint32_t length = decode_length(lzma_.model_.match_length, position);
-    const uint32_t gap = decode_gap(length);
-    const size_t history = next_ - lzma_.window_.start;
-    if (gap >= history || gap >= lzma_.window_.dictionary_size) return false;
+  // Moves one of the four recent distances to the front. False for a short repeat: one byte from
+  // the distance that is there already.
+  [[gnu::always_inline]] bool choose_recent_distance(kind_model& kind, uint32_t position) {
+    if (!coder_.decide(kind.beyond_first)) return coder_.decide(kind.is_long_repeat[position]);
 
+    auto& recent = lzma_.recent_distances_;
+    if (coder_.decide(kind.beyond_second)) {
+      if (coder_.decide(kind.beyond_third)) std::swap(recent[3], recent[2]);
+      std::swap(recent[2], recent[1]);
+    }
+    std::swap(recent[1], recent[0]);
+    return true;
+  }
+
+  // False when it reaches outside the dictionary.
+  [[gnu::always_inline]] bool add_recent_distance(uint32_t gap) {
     auto& recent = lzma_.recent_distances_;
     recent[3] = recent[2];
     recent[2] = recent[1];
     recent[1] = recent[0];
     recent[0] = gap + 1;
-    return copy(gap + 1, length);
-  }
-
-  // A match at one of the four recent distances, which moves to the front of them.
-  [[gnu::always_inline]] bool decode_repeat(kind_model& kind, uint32_t position) {
-    auto& recent = lzma_.recent_distances_;
-    if (coder_.decide(kind.beyond_first)) {
-      uint32_t rank = 1;
-      if (coder_.decide(kind.beyond_second)) rank = coder_.decide(kind.beyond_third) ? 3 : 2;
-      for (; rank != 0; --rank) std::swap(recent[rank], recent[rank - 1]);
-    } else if (!coder_.decide(kind.is_long_repeat[position])) {
-      state_ = follows_literal() ? literal_then_short_repeat : copy_then_repeat;
-      append(*(next_ - recent[0]));
-      return true;
-    }
-    state_ = follows_literal() ? literal_then_repeat : copy_then_repeat;
-    const uint32_t length = decode_length(lzma_.model_.repeat_length, position);
-    return copy(recent[0], length);
+    const size_t history = next_ - lzma_.window_.start;
+    return gap < history && gap < lzma_.window_.dictionary_size;
   }
 
   [[gnu::always_inline]] uint32_t decode_length(length_model& model, uint32_t position) {
     constexpr uint32_t shortest_medium = shortest_match + std::size(bit_tree<3>{});
     constexpr uint32_t shortest_long = shortest_medium + std::size(bit_tree<3>{});
 
-    if (!coder_.decide(model.beyond_short)) {
-      return shortest_match + coder_.number(model.short_length[position]);
+    uint32_t least = shortest_match;
+    bit_tree<3>* trees = model.short_length;
+    if (coder_.decide(model.beyond_short)) {
+      if (coder_.decide(model.beyond_medium)) {
+        return shortest_long + coder_.rare_number(model.long_length);
+      }
+      least = shortest_medium;
+      trees = model.medium_length;
     }
-    if (!coder_.decide(model.beyond_medium)) {
-      return shortest_medium + coder_.number(model.medium_length[position]);
-    }
-    return shortest_long + coder_.number(model.long_length);
+    return least + coder_.number(trees[position]);
   }
 
   // The number of bytes between a match's source and its place: the distance less one.

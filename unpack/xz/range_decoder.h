@@ -114,6 +114,14 @@ class range_decoder {
     return walk.node() - Nodes;
   }
 
+  // The same in less code, for a number that is rare.
+  template <size_t Nodes>
+  [[gnu::always_inline]] uint32_t rare_number(probability (&tree)[Nodes]) {
+    tree_walk walk(tree);
+    while (walk.node() < Nodes) descend(walk);
+    return walk.node() - Nodes;
+  }
+
   // Adds to `value` a number of one to five bits that is coded lowest bit first.
   [[gnu::always_inline]] uint32_t add_reversed(uint32_t value, probability* tree, uint32_t bits) {
     constexpr uint32_t most_bits = 5;
