@@ -1,4 +1,4 @@
-#include "boot/processor.inc"
+#include "support/assembly.inc"
 
         .section .entry, "ax"
 
