@@ -4,6 +4,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <type_traits>
+
 constexpr uint32_t KiB = 1024;
 constexpr uint32_t MiB = 1024 * KiB;
 
@@ -25,6 +27,12 @@ inline uint32_t address_of(const void* object) {
 template <typename Object = uint8_t>
 Object* at_address(uintptr_t address) {
   return reinterpret_cast<Object*>(address);  // NOLINT(performance-no-int-to-ptr)
+}
+
+// What follows the head of a record of variable size.
+template <typename Tail = uint8_t, typename Head>
+auto* after(Head& head) {
+  return reinterpret_cast<std::conditional_t<std::is_const_v<Head>, const Tail, Tail>*>(&head + 1);
 }
 
 constexpr uint16_t load_le16(const uint8_t* bytes) { return bytes[0] | bytes[1] << 8; }

@@ -58,6 +58,17 @@ bool has_prefix(const char* text, const char* prefix) {
   return strncmp(text, prefix, strlen(prefix)) == 0;
 }
 
+bool skip_prefix(const char*& text, const char* prefix) {
+  if (!has_prefix(text, prefix)) return false;
+  text += strlen(prefix);
+  return true;
+}
+
+const char* next_list_item(const char* text) {
+  while (!is_list_item_end(text)) ++text;
+  return *text == ',' ? text + 1 : text;
+}
+
 uint32_t parse_unsigned(const char*& text, uint32_t base) {
   if (base == detect_base) base = read_base(text);
 

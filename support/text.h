@@ -1,4 +1,4 @@
-// Classes of characters and the reading of numbers.
+// Classes of characters, and the reading of words and numbers.
 #pragma once
 
 #include <stdint.h>
@@ -26,6 +26,13 @@ inline bool is_of_class(char character, character_class wanted) {
 char* advance_past_white_space(char* text);
 
 bool has_prefix(const char* text, const char* prefix);
+
+// Moves `text` past the prefix, if it has it.
+bool skip_prefix(const char*& text, const char* prefix);
+
+// For a list whose items are separated by commas.
+inline bool is_list_item_end(const char* text) { return *text == ',' || *text == '\0'; }
+const char* next_list_item(const char* text);
 
 // Hexadecimal after "0x", octal after "0", otherwise decimal.
 constexpr uint32_t detect_base = 0;
