@@ -22,6 +22,13 @@ target_compile_options(early INTERFACE $<$<COMPILE_LANGUAGE:CXX>:
 add_library(support OBJECT support/division.cpp support/stack_guard.S support/string.cpp)
 target_link_libraries(support PRIVATE early)
 
+# UEFI firmware may be Thumb code, which ARMv4 can neither call nor return to. The stub is compiled
+# as one piece, which makes it smaller: only what is marked `used` can be seen from outside.
+add_library(efi_stub OBJECT efi_stub/system_registers.S ${efi_stub_sources})
+target_compile_options(efi_stub PRIVATE -march=armv5te -fwhole-program)
+set_target_properties(efi_stub PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+target_link_libraries(efi_stub PRIVATE early)
+
 # The linker script takes the parts of each section of boot/ in this order.
 add_library(anywhere STATIC
   image/header.S
@@ -34,7 +41,7 @@ add_library(anywhere STATIC
   unpack/character_output.cpp
   unpack/halt.cpp
   ${early_sources})
-target_link_libraries(anywhere PRIVATE early support)
+target_link_libraries(anywhere PRIVATE early support efi_stub)
 
 # Reaches its objects through the address table.
 add_library(unpack STATIC unpack/unpack_payload.cpp ${decoder_sources} ${hot_sources})

@@ -69,7 +69,7 @@ optional_header:
         .word       text_size                   @ SizeOfCode
         .word       data_memory_size            @ SizeOfInitializedData
         .word       0                           @ SizeOfUninitializedData
-        .word       0                           @ AddressOfEntryPoint
+        .word       uefi_application_entry      @ AddressOfEntryPoint
         .word       text_start                  @ BaseOfCode
         .word       data_start                  @ BaseOfData
         .word       0                           @ ImageBase

@@ -37,8 +37,14 @@ SECTIONS {
     address_table_end = .;
   }
   .data : {
+    *(.data.path_from_text_cache)
+    *(.data.graphics_request)
+    *(.data.log_threshold)
+    *(.data.OSVAR_FRAMEBUFFER_RECORD_GUID)
+    *(.data.saved_system_table)
+    *(.data.OSVAR_PROCESSOR_MODE_RECORD_GUID)
+    *(.data.processor_mode_pointer)
     *(.data .data.*)
-    BYTE(0) /* keeps the section, and with it the fill, in the file */
     . = ALIGN(file_alignment);
     loaded_image_end = .;
   }

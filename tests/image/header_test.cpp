@@ -22,7 +22,7 @@ TEST(header, tells_a_boot_loader_and_a_pe_loader_what_they_look_for) {
   at(0x08, std::vector<uint32_t>(6, 0xe1a00000));
   at(0x20, {0xea0003f6, 0x016f2818, 0, file_size, 0x04030201, 0x45454545, table, 0x40});
   at(0x40, {0x4550, 0x000201c2, 0, 0, 0, 0x03060090});
-  at(0x58, {0x1402010b, data - 0x1000, end - data, 0, 0});
+  at(0x58, {0x1402010b, data - 0x1000, end - data, 0, image.offset_of("uefi_application_entry")});
   at(0x6c, {0x1000, data, 0, 0x1000, 0x200, 0, 3, 0, 0, end, 0x1000, 0, 10, 0, 0, 0, 0, 0, 6});
   at(0xb8, std::vector<uint32_t>(12, 0));
   at(0xe8, {0x7865742e, 't', data - 0x1000, 0x1000, data - 0x1000, 0x1000, 0, 0, 0, 0x60000020});

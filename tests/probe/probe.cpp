@@ -2,6 +2,7 @@
 #include "support/bytes.h"
 #include "tests/probe/checksum.h"
 #include "tests/probe/report.h"
+#include "tests/probe/uefi_report.h"
 
 extern const uint8_t program_end[];
 
@@ -49,5 +50,6 @@ void run_program(uint32_t r0, uint32_t r1, uint32_t r2, const uint8_t* address) 
   print("r0 = %#x\nr1 = %#x\nr2 = %#x\n", r0, r1, r2);
   report_processor();
   const bool intact = report_own_bytes(address);
+  if (r1 == UINT32_MAX) report_uefi_start(at_address(r2), address_of(address));
   finish(intact);
 }
