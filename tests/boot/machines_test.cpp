@@ -73,6 +73,13 @@ INSTANTIATE_TEST_SUITE_P(, core,
                            return name;
                          });
 
+TEST(u_boot_machine, recognises_the_image_and_starts_it_as_a_boot_loader) {
+  const packed_image image(probe_kernel());
+  const probe_report report = run_machine("u-boot -kernel " + quote(image.file));
+  expect_entry(report, virt_ram + 0x8000, "SVC");
+  EXPECT_THAT(report.console, testing::Not(testing::HasSubstr("EFI stub")));
+}
+
 TEST(hyp_machine, enters_the_kernel_in_hyp_mode) {
   const packed_image stays(probe_kernel());
   const packed_image moves(probe_kernel(200 * KiB));

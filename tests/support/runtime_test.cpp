@@ -41,16 +41,24 @@ TEST_F(runtime, searches_and_comparisons_give_what_the_c_library_does) {
       {"strnlen", {text, 4}, 4},
       {"memchr", {text, 0xffffffe9, 9}, text + 8},
       {"memchr", {text, 'c', 7}, 0},
+      {"strstr", {text, other}, text + 5},
+      {"strstr", {other, text}, 0},
       {"strrchr", {text, '/'}, text + 4},
       {"strrchr", {text, 'x'}, 0},
       {"memcmp", {text + 5, other, 3}, 0},
       {"memcmp", {other, text + 5, 4}, -0xe9},
+      {"strncmp", {text + 5, other, 3}, 0},
       {"strcmp", {text + 5, other}, 0xe9},
       {"strcmp", {other, other}, 0},
+      {"__aeabi_uidiv", {0xffffffff, 1}, 0xffffffff},
+      {"__aeabi_uidiv", {0xffffffff, 0x80000001}, 1},
+      {"__aeabi_uidiv", {47, 48}, 0},
+      {"__aeabi_uidivmod", {1000, 48}, 20},
   };
   for (const auto& [routine, arguments, result] : cases) {
     EXPECT_EQ(call(routine, arguments), result) << routine;
   }
+  EXPECT_EQ(board_.reg(1), 40) << "the remainder";
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ TEST(halt, a_damaged_payload_halts_with_its_message_on_the_uart) {
 
 TEST(halt, the_run_time_faults_halt_even_before_the_address_table_is_raised) {
   const packed_image image(marked_kernel(4), with_uart);
-  for (const auto& [routine, message] :
-       {std::pair{"__stack_chk_fail", "detected buffer overflow"}}) {
+  for (const auto& [routine, message] : {std::pair{"__aeabi_uidiv", "Attempting division by 0!"},
+                                         {"__stack_chk_fail", "detected buffer overflow"}}) {
     board board(image, 0x80000000, 0x80100000);
     EXPECT_EQ(board.call(routine, {1, 0}), board::ending::halted);
     EXPECT_EQ(board.uart, halt_text(message));
