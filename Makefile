@@ -5,6 +5,8 @@ override KERNEL := $(value KERNEL)
 override OUT := $(or $(value OUT),build/osvar-boot.img)
 export KERNEL OUT UART SIZE_TABLE_BYTES
 
+FUZZ_SECONDS = 600
+
 .PHONY: image run test bench fuzz lint format clean
 .NOTPARALLEL:
 .SILENT:
@@ -29,6 +31,11 @@ bench:
 	tools/install-packages bench
 	tools/build target code bench
 	tests/bench/run build/target build/bench
+
+fuzz:
+	tools/install-packages test
+	tools/build host fuzzers
+	tests/fuzz/run build/host/tests/fuzz build/fuzz $(FUZZ_SECONDS)
 
 lint:
 	tools/install-packages lint
