@@ -35,7 +35,6 @@ routine enable_caches
         b           find_cpu_cache_ops
 end_routine enable_caches
 
-CACHED_WINDOW_SIZE = 0x10000000
 CACHED_WINDOW_ALIGNMENT = 0x40000
 
 @ Writes a flat map just below the kernel. The 256 MiB from there on, and this code wherever it is,

@@ -43,14 +43,18 @@ find_kernel_destination:
         add         kernel_destination, r0, #kernel_load_offset
 
 @ The page directory goes just below the kernel. If that might be inside this image, the caches wait
-@ until the image has moved.
+@ until the image has moved. So they do where the cached window would wrap, and be empty: only the
+@ code that makes the map could then be executed, and not a later copy of it.
 decide_on_early_caches:
         address_of  r1, zeroed_data_end + EARLY_CACHE_MARGIN
         adr         r0, .
         cmp         r0, kernel_destination
         cmplo       kernel_destination, r1
         orrlo       kernel_destination, kernel_destination, #caches_deferred
-        blhs        enable_caches
+        cmn         kernel_destination, #CACHED_WINDOW_SIZE
+        orrcs       kernel_destination, kernel_destination, #caches_deferred
+        tst         kernel_destination, #caches_deferred
+        bleq        enable_caches
 end_routine boot_loader_entry
 
 @ A relocated copy resumes here. The image stays if the kernel and its page directory begin above

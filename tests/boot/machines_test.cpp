@@ -73,6 +73,15 @@ INSTANTIATE_TEST_SUITE_P(, core,
                            return name;
                          });
 
+TEST(high_machine, can_relocate_in_the_last_256_mib) {
+  constexpr uint32_t ram = 0xf0000000;
+  const packed_image image(probe_kernel(3 * MiB));
+  const probe_report report =
+      run_machine("bare -cpu cortex-a15 -m 4096" + load_at(ram + 0x10000, image.file) +
+                  jump_from(0x1000, ram + 0x10000, 0, 0, 0));
+  expect_entry(report, ram + 0x8000, "SVC");
+}
+
 TEST(u_boot_machine, recognises_the_image_and_starts_it_as_a_boot_loader) {
   const packed_image image(probe_kernel());
   const probe_report report = run_machine("u-boot -kernel " + quote(image.file));
