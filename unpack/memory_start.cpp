@@ -7,6 +7,7 @@
 
 #include "support/bytes.h"
 #include "support/stack_guard.h"
+#include "support/tree_check.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ cell_list read_banks(const void* tree, int node) {
 uint32_t resolve_memory_start(uint32_t guess, const void* tree) {
   if (!is_device_tree(tree)) return guess;
   locate_stack_guard();
+  if (!is_safe_for_libfdt(tree)) return guess;
 
   const entry_format format{read_root_cell_count(tree, "#address-cells"),
                             read_root_cell_count(tree, "#size-cells")};

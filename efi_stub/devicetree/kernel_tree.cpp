@@ -3,6 +3,7 @@
 #include <libfdt.h>
 
 #include "efi_stub/console/log.h"
+#include "support/tree_check.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ bool copy_tree(void* tree, int room, std::span<const uint8_t> source) {
     log_message("Truncated device tree! foo!\n"_error);
     return false;
   }
-  return fdt_open_into(source.data(), tree, room) == 0;
+  return is_safe_for_libfdt(source.data()) && fdt_open_into(source.data(), tree, room) == 0;
 }
 
 bool generate_tree(void* tree, int room) {

@@ -80,7 +80,7 @@ TEST(device_tree, is_generated_when_the_firmware_s_is_unsound) {
 }
 
 TEST(device_tree, a_bad_file_ends_the_boot) {
-  const bytes tree = compile_tree("/ {};");
+  const bytes tree = compile_tree("/ { a; };");
   const bytes huge =
       compile_tree("/ { a = /incbin/(\"" + temporary_file(bytes(2 * MiB)).string() + "\"); };");
   const std::string not_built = "EFI stub: ERROR: Unable to construct new device tree.\n";
@@ -89,13 +89,16 @@ TEST(device_tree, a_bad_file_ends_the_boot) {
        "ERROR: Failed to open file: missing\nEFI stub: ERROR: Failed to load device tree!\n"},
       {u"text", "ERROR: Device Tree header not valid!\n" + not_built},
       {u"cut", "ERROR: Truncated device tree! foo!\n" + not_built},
+      {u"endless", "Exiting boot services...\n" + not_built},
       {u"huge", "Exiting boot services...\n" + not_built},
   };
   for (const auto& [name, complaint] : cases) {
     fake_firmware firmware(u"dtb=" + name);
-    fake_volume volume(fake_volume::of_the_image, {{u"text", {bytes_of("text")}},
-                                                   {u"cut", {{tree.begin(), tree.end() - 1}}},
-                                                   {u"huge", {huge}}});
+    fake_volume volume(fake_volume::of_the_image,
+                       {{u"text", {bytes_of("text")}},
+                        {u"cut", {{tree.begin(), tree.end() - 1}}},
+                        {u"endless", {with_property_length(tree, "a", -12)}},
+                        {u"huge", {huge}}});
     EXPECT_EQ(firmware.boot(), EFI_LOAD_ERROR);
     EXPECT_THAT(
         firmware.console(),

@@ -1,5 +1,6 @@
 #include "tests/rigs/shell.h"
 
+#include <libfdt.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
@@ -119,4 +120,9 @@ bytes compile_tree(const std::string& source) {
   run_command("dtc --quiet --force -I dts -O dtb -o " + quote(tree) + " " +
               quote(temporary_file(bytes_of("/dts-v1/;" + source))));
   return read_file(tree);
+}
+
+bytes with_property_length(bytes tree, const char* name, int32_t length) {
+  fdt_get_property_w(tree.data(), 0, name, nullptr)->len = cpu_to_fdt32(length);
+  return tree;
 }

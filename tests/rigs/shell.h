@@ -39,3 +39,6 @@ bytes noise(size_t size, uint32_t seed = 1);
 
 // `source` is what follows "/dts-v1/;".
 bytes compile_tree(const std::string& source);
+
+// Damages a property of the root.
+bytes with_property_length(bytes tree, const char* name, int32_t length);

@@ -1,6 +1,7 @@
 #include "unpack/memory_start.h"
 
 #include <gmock/gmock.h>
+#include <libfdt.h>
 
 #include "tests/rigs/board.h"
 
@@ -88,6 +89,24 @@ TEST(memory_start, stays_the_guess_without_a_sound_tree) {
   EXPECT_EQ(resolve_memory_start(guess, tagged_list.data()), guess);
   EXPECT_EQ(resolve_memory_start(guess, &misaligned[1]), guess);
   EXPECT_EQ(resolve_memory_start(guess, too_new.data()), guess);
+}
+
+TEST(memory_start, stays_the_guess_when_the_tree_would_mislead_libfdt) {
+  const bytes sound = compile_tree("/ { device_type = \"memory\"; reg = <0x40000000 1>; };");
+  ASSERT_EQ(resolve_memory_start(guess, sound.data()), 0x40000000);
+
+  // The first is handed on, and taken for a huge one; the second leads back to the property.
+  for (const int32_t length : {-1, -12}) {
+    const bytes tree = with_property_length(sound, "reg", length);
+    EXPECT_EQ(resolve_memory_start(guess, tree.data()), guess) << length;
+  }
+
+  bytes shifted = sound;
+  shifted.insert(shifted.begin() + fdt_off_dt_struct(sound.data()), 0);
+  fdt_set_off_dt_struct(shifted.data(), fdt_off_dt_struct(sound.data()) + 1);
+  fdt_set_off_dt_strings(shifted.data(), fdt_off_dt_strings(sound.data()) + 1);
+  fdt_set_totalsize(shifted.data(), shifted.size());
+  EXPECT_EQ(resolve_memory_start(guess, shifted.data()), guess);
 }
 
 }  // namespace
