@@ -6,6 +6,8 @@ SET_VECTOR_BASE = 0
 JUMP = 1
 UNKNOWN_REQUEST = 0x0badca11
 
+SCTLR_RESTRICTIONS = SCTLR_ITD | SCTLR_SED | SCTLR_WXN | SCTLR_UWXN
+
         .text
 
 @ In HYP mode: turns every trap and the HYP MMU off, and installs the service. Does nothing in any
@@ -25,7 +27,7 @@ routine prepare_hyp_mode
         read_cp15   r7, HDCR
         and         r7, r7, #HDCR_HPMN
         write_cp15  r7, HDCR
-        modify_cp15 r7, SCTLR, set=SCTLR_CP15BEN, clear=(SCTLR_ITD | SCTLR_SED | SCTLR_WXN | SCTLR_UWXN)
+        modify_cp15 r7, SCTLR, set=SCTLR_CP15BEN, clear=SCTLR_RESTRICTIONS
 
         @ What the other modes will read as MIDR and MPIDR.
         read_cp15   r7, MIDR

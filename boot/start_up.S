@@ -74,8 +74,8 @@ routine restart_point
         bls         fixup_address_table
 end_routine restart_point
 
-@ Copies the image, from the restart point on, to above the kernel's end and continues there. The two
-@ may overlap: the copy is made from the end downwards, and begins above all code that is running.
+@ Copies the image, from the restart point on, to above the kernel's end and continues there. The
+@ two may overlap: the copy is made from the end downwards, and begins above all running code.
 routine relocate_above_kernel
         source_start    .req r5
         new_base        .req r10

@@ -66,10 +66,6 @@ int strncmp(const char* left, const char* right, size_t limit) {
 
 int strcmp(const char* left, const char* right) { return strncmp(left, right, SIZE_MAX); }
 
-char* strchr(const char* text, int character) {
-  return static_cast<char*>(memchr(text, character, strlen(text) + 1));
-}
-
 char* strrchr(const char* text, int character) {
   for (size_t i = strlen(text) + 1; i-- != 0;) {
     if (text[i] == static_cast<char>(character)) return const_cast<char*>(text + i);

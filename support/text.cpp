@@ -9,18 +9,18 @@ constexpr std::array<uint8_t, 256> classify_latin1() {
     character_class kind;
     uint8_t first, last;
   } ranges[] = {
-      // clang-format off
-      {upper_case_letter, 'A', 'Z'}, {upper_case_letter, 0xc0, 0xd6}, {upper_case_letter, 0xd8, 0xde},
-      {lower_case_letter, 'a', 'z'}, {lower_case_letter, 0xdf, 0xf6}, {lower_case_letter, 0xf8, 0xff},
-      {decimal_digit, '0', '9'},
-      {control_character, 0x00, 0x1f}, {control_character, 0x7f, 0x7f},
-      {punctuation, '!', '/'}, {punctuation, ':', '@'}, {punctuation, '[', '`'},
-      {punctuation, '{', '~'}, {punctuation, 0xa1, 0xbf}, {punctuation, 0xd7, 0xd7},
-      {punctuation, 0xf7, 0xf7},
-      {white_space, '\t', '\r'}, {white_space, ' ', ' '}, {white_space, 0xa0, 0xa0},
-      {hexadecimal_letter, 'A', 'F'}, {hexadecimal_letter, 'a', 'f'},
-      {hard_space, ' ', ' '}, {hard_space, 0xa0, 0xa0},
-      // clang-format on
+      {upper_case_letter, 'A', 'Z'},   {upper_case_letter, 0xc0, 0xd6},
+      {upper_case_letter, 0xd8, 0xde}, {lower_case_letter, 'a', 'z'},
+      {lower_case_letter, 0xdf, 0xf6}, {lower_case_letter, 0xf8, 0xff},
+      {decimal_digit, '0', '9'},       {control_character, 0x00, 0x1f},
+      {control_character, 0x7f, 0x7f}, {punctuation, '!', '/'},
+      {punctuation, ':', '@'},         {punctuation, '[', '`'},
+      {punctuation, '{', '~'},         {punctuation, 0xa1, 0xbf},
+      {punctuation, 0xd7, 0xd7},       {punctuation, 0xf7, 0xf7},
+      {white_space, '\t', '\r'},       {white_space, ' ', ' '},
+      {white_space, 0xa0, 0xa0},       {hexadecimal_letter, 'A', 'F'},
+      {hexadecimal_letter, 'a', 'f'},  {hard_space, ' ', ' '},
+      {hard_space, 0xa0, 0xa0},
   };
   std::array<uint8_t, 256> table{};
   for (const auto& range : ranges) {

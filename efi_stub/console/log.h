@@ -36,13 +36,22 @@ static constexpr auto stored_message = [] {
   return joined;
 }();
 
-// clang-format off
 template <message_text Text>
-static constexpr const char* operator""_error() { return &stored_message<"\1" "3ERROR: ", Text>[0]; }
+static constexpr const char* operator""_error() {
+  return stored_message<"\0013ERROR: ", Text>.data();
+}
+
 template <message_text Text>
-static constexpr const char* operator""_warning() { return &stored_message<"\1" "4WARNING: ", Text>[0]; }
+static constexpr const char* operator""_warning() {
+  return stored_message<"\0014WARNING: ", Text>.data();
+}
+
 template <message_text Text>
-static constexpr const char* operator""_info() { return &stored_message<"\1" "6", Text>[0]; }
+static constexpr const char* operator""_info() {
+  return stored_message<"\0016", Text>.data();
+}
+
 template <message_text Text>
-static constexpr const char* operator""_debug() { return &stored_message<"\1" "7DEBUG: ", Text>[0]; }
-// clang-format on
+static constexpr const char* operator""_debug() {
+  return stored_message<"\0017DEBUG: ", Text>.data();
+}

@@ -102,7 +102,7 @@ class lzma_decoder::symbol_decoder {
         if (!agrees) walk.turn();
       }
     }
-    return walk.node() - 0x100;
+    return walk.node() - model.tree_size;
   }
 
   // Moves one of the four recent distances to the front. False for a short repeat: one byte from

@@ -44,8 +44,10 @@ struct distance_model {
 // the byte that would have continued it. While it is, each bit is decided in the tree for the
 // expected bit, and from then on in the plain one.
 struct literal_model {
-  enum tree : uint32_t { plain = 0x000, expecting_zero = 0x100, expecting_one = 0x200 };
-  probability nodes[0x300];
+  static constexpr uint32_t tree_size = 1U << 8;
+  enum tree : uint32_t { plain = 0, expecting_zero = tree_size, expecting_one = 2 * tree_size };
+
+  probability nodes[3 * tree_size];
 };
 
 struct lzma_model {

@@ -33,11 +33,11 @@ class tree_walk {
 
   // Leaves a node for its child 2n, and returns it. `turn` then makes that 2n + 1.
   [[gnu::always_inline]] probability* step() {
-    probability* const left = node_;
+    probability* const parent = node_;
     const uintptr_t child =
-        2 * reinterpret_cast<uintptr_t>(left) - reinterpret_cast<uintptr_t>(tree_);
+        2 * reinterpret_cast<uintptr_t>(parent) - reinterpret_cast<uintptr_t>(tree_);
     node_ = held_in_register(at_address<probability>(child));
-    return left;
+    return parent;
   }
 
   void turn() { ++node_; }
