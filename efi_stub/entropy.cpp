@@ -36,8 +36,9 @@ efi_status read_seed_variable(uintn& size, void* data) {
 
 efi_status add_from_rng(entropy_record& record, rng_protocol& rng) {
   efi_status status = rng.GetRNG(&rng, &EFI_RNG_ALGORITHM_RAW, rng_seed_size, record.seed_end());
-  if (status == EFI_UNSUPPORTED)
+  if (status == EFI_UNSUPPORTED) {
     status = rng.GetRNG(&rng, nullptr, rng_seed_size, record.seed_end());
+  }
   if (!failed(status)) record.seed_size += rng_seed_size;
   return status;
 }

@@ -27,8 +27,9 @@ pool_ptr<framebuffer_record> describe_graphics() {
     return {};
   }
   pool_ptr<framebuffer_record> record = create_framebuffer_record();
-  if (record && failed(select_graphics_mode(*record, handles_size)))
+  if (record && failed(select_graphics_mode(*record, handles_size))) {
     drop_framebuffer_record(record);
+  }
   return record;
 }
 

@@ -184,8 +184,9 @@ char* write_bit_groups(char* end, uint64_t value, bool lower_case) {
 // The value 0 has no digits.
 char* write_digits(char* end, uint64_t value, char kind) {
   if (kind == 'o') return write_bit_groups<3>(end, value, false);
-  if (kind == 'x' || kind == 'X' || kind == 'p')
+  if (kind == 'x' || kind == 'X' || kind == 'p') {
     return write_bit_groups<4>(end, value, kind != 'X');
+  }
   return write_decimal(end, value);
 }
 

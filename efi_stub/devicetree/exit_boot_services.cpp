@@ -10,10 +10,8 @@ namespace {
 efi_status record_memory_map_in_tree(firmware_memory_map_record& map,
                                      exit_callback_context& context) {
   context.final_map = &map;
-  return fill_remap_table(map, context.remap_table) &&
-                 write_memory_map_properties(context.new_tree, map)
-             ? EFI_SUCCESS
-             : EFI_LOAD_ERROR;
+  if (!fill_remap_table(map, context.remap_table)) return EFI_LOAD_ERROR;
+  return write_memory_map_properties(context.new_tree, map) ? EFI_SUCCESS : EFI_LOAD_ERROR;
 }
 
 }  // namespace

@@ -34,8 +34,9 @@ bool should_lose_driver(pci_io_protocol& device) {
   uintn bus = 0;
   uintn slot = 0;
   uintn function = 0;
-  if (failed(device.GetLocation(&device, &segment, &bus, &slot, &function)) || bus == 0)
+  if (failed(device.GetLocation(&device, &segment, &bus, &slot, &function)) || bus == 0) {
     return false;
+  }
   const auto kind = read_register(device, class_register);
   return kind && *kind != vga_class;
 }

@@ -47,8 +47,9 @@ course boot_from(const packed_image& image, int32_t offset_from_kernel, uint32_t
   const uint32_t restart = board.address_of("restart_point");
   const uint32_t relocation = board.address_of("relocate_above_kernel");
   board.on_instruction = [&](uint32_t address) {
-    if (address == restart && ++restarts == 1)
+    if (address == restart && ++restarts == 1) {
       taken.early_caches = board.system_registers["SCTLR"] & 4;
+    }
     if (address == relocation && restarts == 1) taken.relocated = true;
   };
   EXPECT_EQ(board.boot(machine_id, tree_address), board::ending::entered_kernel);

@@ -89,8 +89,9 @@ struct busy_machine {
   void expect_only_what_may_stay(size_t more_pool, size_t more_pages) const {
     size_t pool = 0;
     for (const bytes& block : firmware.pool_outside_tables()) {
-      if (block != bytes(16) && !std::string(block.begin(), block.end()).starts_with("initrd="))
+      if (block != bytes(16) && !std::string(block.begin(), block.end()).starts_with("initrd=")) {
         ++pool;
+      }
     }
     const bytes disk = firmware.table(OSVAR_EFI_INITRD_MEDIA_GUID, EfiLoaderData);
     EXPECT_EQ(pool, more_pool);

@@ -198,8 +198,9 @@ TEST(runtime_map, tells_the_kernel_when_the_firmware_has_none) {
 TEST(runtime_map, that_has_outgrown_its_table_ends_the_boot) {
   fake_firmware firmware;
   firmware.interfere = [&](const std::string& service) {
-    if (service == "GetVariable" && firmware.count("GetMemoryMap") == 3)
+    if (service == "GetVariable" && firmware.count("GetMemoryMap") == 3) {
       add_runtime_regions(firmware);
+    }
     return EFI_SUCCESS;
   };
   EXPECT_EQ(firmware.boot(), EFI_LOAD_ERROR);

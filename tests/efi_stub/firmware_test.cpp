@@ -132,7 +132,7 @@ TEST_F(firmware, an_offered_disk_arrives_and_is_measured_after_the_load_options)
   const bytes disk = sample_data(5'000'001);
   const path tpm = temporary_path();
   std::filesystem::create_directory(tpm);
-  run_command("timeout 200 swtpm socket --tpm2 --daemon --terminate --tpmstate dir=" + quote(tpm) +
+  run_command("swtpm socket --tpm2 --daemon --terminate --tpmstate dir=" + quote(tpm) +
               " --ctrl type=unixio,path=" + quote(tpm / "socket"));
 
   const probe_report report =

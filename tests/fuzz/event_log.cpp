@@ -77,8 +77,9 @@ void repair_input(std::span<uint8_t> /*input*/) {}
 void test_input(const bytes& input) {
   if (input.size() < sizeof(layout)) return;
   const auto parts = *reinterpret_cast<const layout*>(input.data());
-  if ((parts.format != 1 && parts.format != 2) || sizeof parts + parts.log_size > input.size())
+  if ((parts.format != 1 && parts.format != 2) || sizeof parts + parts.log_size > input.size()) {
     return;
+  }
   const auto log_start = input.begin() + sizeof parts;
   const bytes log(log_start, log_start + parts.log_size);
   const bytes finals(log_start + parts.log_size, input.end());

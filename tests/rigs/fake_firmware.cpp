@@ -247,8 +247,9 @@ void fake_firmware::offer_protocol_services() {
   boot_services_.LocateHandle =
       service("LocateHandle", [](auto, const efi_guid* protocol, void*, uintn* size, void* list) {
         bytes handles;
-        for (auto* handle : self().handles_with(*protocol))
+        for (auto* handle : self().handles_with(*protocol)) {
           handles = handles + bytes_of_object(handle);
+        }
         return handles.empty() ? EFI_NOT_FOUND : deliver(handles, size, list);
       });
   boot_services_.LocateDevicePath = service(
@@ -256,8 +257,9 @@ void fake_firmware::offer_protocol_services() {
         const auto* nodes = reinterpret_cast<const uint8_t*>(*path);
         for (efi_handle handle : self().handles_with(*protocol)) {
           const bytes& own = self().handles_[handle].device_path;
-          if (own.empty() || std::mismatch(own.begin(), own.end(), nodes).first != own.end())
+          if (own.empty() || std::mismatch(own.begin(), own.end(), nodes).first != own.end()) {
             continue;
+          }
           *path = reinterpret_cast<const efi_device_path*>(nodes + own.size());
           *device = handle;
           return EFI_SUCCESS;

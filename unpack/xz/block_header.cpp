@@ -35,8 +35,9 @@ xz_ret read_lzma2_filter(byte_reader& fields, block_header& header) {
   constexpr uint8_t last_step = 40;
 
   std::span<const uint8_t> properties;
-  if (auto result = read_filter(fields, lzma2_filter_id, properties); result != XZ_OK)
+  if (auto result = read_filter(fields, lzma2_filter_id, properties); result != XZ_OK) {
     return result;
+  }
   if (properties.size() != 1 || properties[0] > last_step) return XZ_OPTIONS_ERROR;
 
   const uint8_t step = properties[0];
