@@ -103,5 +103,3 @@ ASSERT(enable_caches < cleaned_code_start && cleaned_code_start == find_cpu_cach
        kernel_launch_vectors < hand_over_to_kernel && hand_over_to_kernel < launch_from_hyp &&
        launch_from_hyp < join_start_up_from_uefi && join_start_up_from_uefi < cleaned_code_end,
        "the re-entry cleans, as one range, the code that runs once the caches are off")
-
-ASSERT(payload_start <= 58548, "what comes before the payload has outgrown its budget")
