@@ -14,30 +14,6 @@ constexpr char map_size_property[] = "osvar,uefi-mmap-size";
 constexpr char descriptor_size_property[] = "osvar,uefi-mmap-desc-size";
 constexpr char descriptor_version_property[] = "osvar,uefi-mmap-desc-ver";
 
-constexpr fdt32_t cell(uint32_t value) { return __builtin_bswap32(value); }
-
-// A tree of nothing but the root. fdt_create_empty_tree makes the same, but would bring 3.4 KB of
-// the library into the image that nothing else needs.
-struct bare_tree {
-  fdt_header header;
-  fdt_reserve_entry end_of_reservations;
-  fdt32_t structure[4];
-};
-constexpr bare_tree empty_tree = {
-    .header = {.magic = cell(FDT_MAGIC),
-               .totalsize = cell(sizeof(bare_tree)),
-               .off_dt_struct = cell(offsetof(bare_tree, structure)),
-               .off_dt_strings = cell(sizeof(bare_tree)),
-               .off_mem_rsvmap = cell(offsetof(bare_tree, end_of_reservations)),
-               .version = cell(FDT_LAST_SUPPORTED_VERSION),
-               .last_comp_version = cell(FDT_LAST_COMPATIBLE_VERSION),
-               .boot_cpuid_phys = 0,
-               .size_dt_strings = 0,
-               .size_dt_struct = cell(sizeof bare_tree::structure)},
-    .end_of_reservations = {},
-    .structure = {cell(FDT_BEGIN_NODE), /* no name */ 0, cell(FDT_END_NODE), cell(FDT_END)},
-};
-
 bool copy_tree(void* tree, int room, std::span<const uint8_t> source) {
   if (fdt_check_header(source.data()) != 0) {
     log_message("Device Tree header not valid!\n"_error);
@@ -52,7 +28,7 @@ bool copy_tree(void* tree, int room, std::span<const uint8_t> source) {
 
 bool generate_tree(void* tree, int room) {
   constexpr uint32_t cells = 2;
-  return fdt_open_into(&empty_tree, tree, room) == 0 &&
+  return fdt_create_empty_tree(tree, room) == 0 &&
          fdt_setprop_u32(tree, root_node, "#address-cells", cells) == 0 &&
          fdt_setprop_u32(tree, root_node, "#size-cells", cells) == 0;
 }
