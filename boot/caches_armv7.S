@@ -2,13 +2,16 @@
 @ are those of coprocessor 15, which both have.
 #include "boot/caches.inc"
 
-@ Only a core that has the isb instruction can have CP15BEN clear. Changes r1.
+@ An ARMv6 core may show CP15BEN clear too, and has no isb instruction. Changes r1.
 .macro allow_cp15_barriers
         read_cp15   r1, SCTLR
         tst         r1, #SCTLR_CP15BEN
         bne         .Lallowed\@
         orr         r1, r1, #SCTLR_CP15BEN
         write_cp15  r1, SCTLR
+        read_cp15   r1, ID_ISAR4
+        tst         r1, #ID_ISAR4_BARRIERS
+        beq         .Lallowed\@
         armv7 isb
 .Lallowed\@:
 .endm

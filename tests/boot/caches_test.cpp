@@ -18,7 +18,7 @@ class caches : public testing::Test {
   std::string run(const std::string& operation, const register_values& system, uint32_t r4,
                   uint32_t first = 0x1234, uint32_t end = 0x1240) {
     board_.system_registers = system;
-    board_.system_registers.insert({"CTR", 0x8444c004});
+    board_.system_registers.insert({{"CTR", 0x8444c004}, {"ID_ISAR4", 0x00010000}});
     board_.trace.clear();
     board_.set_reg(4, r4);
     for (int number = 5; number <= 8; ++number) board_.set_reg(number, number);
@@ -106,6 +106,14 @@ TEST_F(caches, a_core_without_an_mmu_gets_only_its_caches) {
       run("enable_caches", {{"MIDR", cortex_a7}, {"SCTLR", 0x20}, {"ID_MMFR0", 0x30}}, destination),
       "drain CP15ISB SCTLR=0x40503c read-back CP15ISB");
   EXPECT_THAT(board_.read(directory, 16 * KiB), testing::Each(board::dirt));
+}
+
+TEST_F(caches, a_core_without_the_isb_instruction_is_not_given_one) {
+  const register_values armv6 = {{"MIDR", 0x410fb022}, {"ID_ISAR4", 0xfff0ffff}};
+  EXPECT_EQ(run("enable_caches", armv6, destination),
+            "SCTLR=0x20 drain CP15ISB SCTLR=0x40503c read-back CP15ISB");
+  EXPECT_EQ(run("clean_caches_range", armv6, destination | 1),
+            "SCTLR=0x20 drain inv-I drain CP15ISB");
 }
 
 TEST_F(caches, the_page_directory_caches_the_window_and_the_running_code) {

@@ -26,7 +26,7 @@ const std::map<std::array<uint32_t, 4>, std::string> coprocessor_names = {
     {{8, 0, 7, 0}, "TLBIALL"},   {{0, 4, 0, 0}, "VPIDR"},       {{0, 4, 0, 5}, "VMPIDR"},
     {{1, 4, 0, 0}, "HSCTLR"},    {{1, 4, 1, 0}, "HCR"},         {{1, 4, 1, 1}, "HDCR"},
     {{1, 4, 1, 2}, "HCPTR"},     {{1, 4, 1, 3}, "HSTR"},        {{12, 4, 0, 0}, "HVBAR"},
-    {{12, 4, 9, 5}, "ICC_HSRE"}, {{12, 4, 11, 0}, "ICH_HCR"},
+    {{12, 4, 9, 5}, "ICC_HSRE"}, {{12, 4, 11, 0}, "ICH_HCR"},   {{0, 0, 2, 4}, "ID_ISAR4"},
 };
 
 void check(uc_err error) {
@@ -54,7 +54,10 @@ bytes marked_kernel(size_t size) {
 }
 
 board::board(const packed_image& image, uint32_t ram_start, uint32_t load_address)
-    : system_registers{{"MIDR", 0x412fc0f1}, {"CTR", 0x8444c004}, {"ID_MMFR0", 0x10201105}},
+    : system_registers{{"MIDR", 0x412fc0f1},
+                       {"CTR", 0x8444c004},
+                       {"ID_MMFR0", 0x10201105},
+                       {"ID_ISAR4", 0x10011142}},
       image_(image),
       ram_start_(ram_start),
       load_address_(load_address) {
