@@ -37,8 +37,9 @@ end_routine enable_caches
 
 CACHED_WINDOW_ALIGNMENT = 0x40000
 
-@ Writes a flat map just below the kernel. The 256 MiB from there on, and this code wherever it is,
-@ get the attributes in ram_flags; the rest may be devices, and stays uncached.
+@ Writes a flat map just below the kernel. The 256 MiB from there on, and the two sections from
+@ the image's first code on, get the attributes in ram_flags; the rest may be devices, and stays
+@ uncached.
 @ Returns page_directory. Changes r0-r2, r9 and r10.
 routine build_section_map
         entry           .req r0
@@ -63,7 +64,7 @@ routine build_section_map
         adds        section, section, #1 << SECTION_SHIFT
         bne         1b
 
-        mov         r2, pc
+        address_of  r2, boot_loader_entry
         lsr         r2, r2, #SECTION_SHIFT
         add         entry, page_directory, r2, lsl #2
         orr         r1, ram_flags, r2, lsl #SECTION_SHIFT

@@ -44,7 +44,7 @@ find_kernel_destination:
 
 @ The page directory goes just below the kernel. If that might be inside this image, the caches wait
 @ until the image has moved. So they do where the cached window would wrap, and be empty: only the
-@ code that makes the map could then be executed, and not a later copy of it.
+@ code at its present place could then be executed, and not a later copy of it.
 decide_on_early_caches:
         address_of  r1, zeroed_data_end + EARLY_CACHE_MARGIN
         adr         r0, .

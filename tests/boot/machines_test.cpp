@@ -82,6 +82,23 @@ TEST(high_machine, can_relocate_in_the_last_256_mib) {
   expect_entry(report, ram + 0x8000, "SVC");
 }
 
+TEST(machine_with_the_image_outside_the_cached_window, runs_start_up_code_across_a_mib_boundary) {
+  constexpr uint32_t tree = 16 * MiB;
+  const packed_image image(probe_kernel());
+  const path tree_file = temporary_file(
+      compile_tree("/ { chosen { osvar,usable-memory-range = <0x400000 0x3000000>; };"
+                   "memory { device_type = \"memory\"; reg = <0 0x40000000>; }; };"));
+
+  // The boundary lies just above the first code, and just below the code that makes the map.
+  for (const uint32_t boundary : {image.offset_of("boot_loader_entry") + 32,
+                                  round_down(image.offset_of("build_section_map"), 32)}) {
+    const uint32_t address = 512 * MiB - boundary;
+    expect_entry(run_machine("bare -cpu cortex-a15 -m 1024" + load_at(address, image.file) +
+                             load_at(tree, tree_file) + jump_from(0x1000, address, 0, 0, tree)),
+                 0x408000, "SVC");
+  }
+}
+
 TEST(u_boot_machine, recognises_the_image_and_starts_it_as_a_boot_loader) {
   const packed_image image(probe_kernel());
   const probe_report report = run_machine("u-boot -kernel " + quote(image.file));
