@@ -15,3 +15,7 @@ bool is_safe_for_libfdt(const void* tree) {
     if (fdt32_to_cpu(property.len) > INT32_MAX) return false;
   }
 }
+
+bool has_sound_reservations(const void* tree) {
+  return fdt_off_mem_rsvmap(tree) % sizeof(fdt32_t) == 0 && fdt_num_mem_rsv(tree) >= 0;
+}

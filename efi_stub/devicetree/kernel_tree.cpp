@@ -23,7 +23,8 @@ bool copy_tree(void* tree, int room, std::span<const uint8_t> source) {
     log_message("Truncated device tree! foo!\n"_error);
     return false;
   }
-  return is_safe_for_libfdt(source.data()) && fdt_open_into(source.data(), tree, room) == 0;
+  return is_safe_for_libfdt(source.data()) && has_sound_reservations(source.data()) &&
+         fdt_open_into(source.data(), tree, room) == 0;
 }
 
 bool generate_tree(void* tree, int room) {

@@ -79,26 +79,44 @@ TEST(device_tree, is_generated_when_the_firmware_s_is_unsound) {
   EXPECT_EQ(property(firmware, "/chosen", "bootargs"), bytes{});
 }
 
+bytes big_endian(std::vector<uint32_t> words) {
+  for (uint32_t& word : words) word = cpu_to_fdt32(word);
+  return bytes_of_words(words);
+}
+
 TEST(device_tree, a_bad_file_ends_the_boot) {
   const bytes tree = compile_tree("/ { a; };");
   const bytes huge =
       compile_tree("/ { a = /incbin/(\"" + temporary_file(bytes(2 * MiB)).string() + "\"); };");
+  const bytes bare_root = big_endian({1, 0, 2, 9});
+  const bytes endless_reservations =
+      big_endian({0xd00dfeed, 0x48, 0x38, 0x48, 0x28, 17, 16, 0, 0, 0x10, 0, 0x1000, 0, 0x1000}) +
+      bare_root;
+  const bytes misaligned_reservations =
+      big_endian({0xd00dfeed, 0x4c, 0x3c, 0x4c, 0x2a, 17, 16, 0, 0, 0x10}) + bytes(20) + bare_root;
+
   const std::string not_built = "EFI stub: ERROR: Unable to construct new device tree.\n";
+  const std::string not_copied = "Exiting boot services...\n" + not_built;
+  const std::map<std::u16string, fake_volume::file> files = {
+      {u"text", {bytes_of("text")}},
+      {u"cut", {{tree.begin(), tree.end() - 1}}},
+      {u"endless", {with_property_length(tree, "a", -12)}},
+      {u"endless-reservations", {endless_reservations}},
+      {u"misaligned-reservations", {misaligned_reservations}},
+      {u"huge", {huge}}};
   const std::pair<std::u16string, std::string> cases[] = {
       {u"missing",
        "ERROR: Failed to open file: missing\nEFI stub: ERROR: Failed to load device tree!\n"},
       {u"text", "ERROR: Device Tree header not valid!\n" + not_built},
       {u"cut", "ERROR: Truncated device tree! foo!\n" + not_built},
-      {u"endless", "Exiting boot services...\n" + not_built},
-      {u"huge", "Exiting boot services...\n" + not_built},
+      {u"endless", not_copied},
+      {u"misaligned-reservations", not_copied},
+      {u"endless-reservations", not_copied},
+      {u"huge", not_copied},
   };
   for (const auto& [name, complaint] : cases) {
     fake_firmware firmware(u"dtb=" + name);
-    fake_volume volume(fake_volume::of_the_image,
-                       {{u"text", {bytes_of("text")}},
-                        {u"cut", {{tree.begin(), tree.end() - 1}}},
-                        {u"endless", {with_property_length(tree, "a", -12)}},
-                        {u"huge", {huge}}});
+    fake_volume volume(fake_volume::of_the_image, files);
     EXPECT_EQ(firmware.boot(), EFI_LOAD_ERROR);
     EXPECT_THAT(
         firmware.console(),
