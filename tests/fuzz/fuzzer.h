@@ -1,4 +1,4 @@
-// What each fuzzer supplies.
+// What each fuzzer supplies, and what the fuzzers share.
 #pragma once
 
 #include "tests/rigs/shell.h"
@@ -11,3 +11,9 @@ void repair_input(std::span<uint8_t> input);
 
 // Ends the program on a finding.
 void test_input(const bytes& input);
+
+// For code that the sanitizer cannot see into: whole pages, with none on either side.
+std::span<uint8_t> guarded_pages(size_t size);
+
+// Puts a device tree at the end of `space`, and makes its header's size say so.
+std::span<uint8_t> place_tree_at_end(std::span<uint8_t> space, const bytes& tree);

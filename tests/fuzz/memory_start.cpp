@@ -2,7 +2,6 @@
 #include "unpack/memory_start.h"
 
 #include <libfdt.h>
-#include <sys/mman.h>
 
 #include "tests/fuzz/fuzzer.h"
 #include "tests/rigs/fake_firmware.h"
@@ -18,21 +17,12 @@ bytes sample_input(uint32_t seed) {
 
 void repair_input(std::span<uint8_t> /*input*/) {}
 
-// The sanitizer cannot see into libfdt, so the tree ends where memory does.
+// The tree's size is the one thing that the boot loader is trusted with.
 void test_input(const bytes& input) {
-  constexpr size_t room = 1 * MiB;
   constexpr uint32_t guess = 0x98000000;
-  static uint8_t* const end = [] {
-    void* const space = mmap(nullptr, 2 * room, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    require(mprotect(space, room, PROT_READ | PROT_WRITE) == 0, "the host has memory");
-    return static_cast<uint8_t*>(space) + room;
-  }();
-  if (input.size() < sizeof(fdt_header) || input.size() > room) return;
+  static const std::span<uint8_t> space = guarded_pages(1 * MiB);
+  if (input.size() < sizeof(fdt_header) || input.size() > space.size()) return;
 
-  uint8_t* const tree = end - round_up(input.size(), 8);
-  std::fill(std::copy(input.begin(), input.end(), tree), end, 0);
-  fdt_set_totalsize(tree, end - tree);  // the one thing that the boot loader is trusted with
-
-  const uint32_t start = resolve_memory_start(guess, tree);
+  const uint32_t start = resolve_memory_start(guess, place_tree_at_end(space, input).data());
   require(start % (2 * MiB) == 0, "RAM starts on a multiple of 2 MiB");
 }
