@@ -150,6 +150,12 @@ unpack_kernel:
         add         r1, kernel_destination, r0
         mov         r0, kernel_destination
         bl          clean_caches_range
+
+@ The kernel may reuse this memory, and a dirty line would later undo what it wrote there.
+clean_own_data:
+        address_of  r0, address_table
+        add         r1, sp, #scratch_heap_size
+        bl          clean_caches_range
         b           leave_for_kernel
 end_routine fixup_address_table
 

@@ -20,7 +20,7 @@ void expect_kernel_entered(board& board, const packed_image& image, uint32_t at,
   EXPECT_EQ(board.reg(1), r1);
   EXPECT_EQ(board.reg(2), r2);
   EXPECT_TRUE(board.read(at, image.kernel.size()) == image.kernel);
-  EXPECT_EQ(board.dirty_lines(at, image.kernel.size()), 0);
+  EXPECT_EQ(board.dirty_lines(), 0);
   EXPECT_EQ(board.system_registers["SCTLR"] & 5, 0) << "MMU and data cache";
   EXPECT_EQ(board.system_registers["HSCTLR"] & 5, 0) << "HYP MMU and data cache";
 }
@@ -157,13 +157,14 @@ TEST(re_entry, keeps_the_firmware_s_mapping_and_masks_and_cleans_what_outlives_t
     board.set_status(mode);
     board.system_registers[control] = mmu_and_cache | thumb_exceptions;
     board.make_dirty(tree_address, tree_size);
+    board.make_dirty(board.address_of("address_table"), 0x200);  // with the stub's data
+    board.make_dirty(board.address_of("scratch_heap"), 64 * KiB);
 
     EXPECT_EQ(board.call("join_start_up_from_uefi", {destination, tree_address, tree_size}),
               board::ending::entered_kernel);
     expect_kernel_entered(board, image, destination, 0xffffffff, tree_address);
     EXPECT_EQ(board.status() & 0xff, mode);
     EXPECT_EQ(board.system_registers[control], mode == hyp_mode ? 0x20 : 0x20 | thumb_exceptions);
-    EXPECT_EQ(board.dirty_lines(tree_address, tree_size), 0);
     EXPECT_THAT(board.trace, Not(Contains(testing::StartsWith("c2=")))) << "no map of its own";
     for (const char* code : {"find_cpu_cache_ops", "leave_for_kernel", "clean_device_tree"}) {
       const uint32_t line = round_down(board.address_of(code), board::line_size);

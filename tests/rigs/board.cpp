@@ -157,12 +157,7 @@ void board::make_dirty(uint32_t address, size_t size) {
   for (size_t i = 0; i < size; ++i) dirty_.at((address + i - ram_start_) / line_size) = true;
 }
 
-size_t board::dirty_lines(uint32_t address, size_t size) const {
-  const uint32_t offset = address - ram_start_;
-  return std::count(dirty_.begin() + offset / line_size,
-                    dirty_.begin() + static_cast<uint32_t>(offset + size - 1) / line_size + 1,
-                    true);
-}
+size_t board::dirty_lines() const { return std::count(dirty_.begin(), dirty_.end(), true); }
 
 std::string board::operations() const {
   std::string joined;

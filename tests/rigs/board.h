@@ -50,7 +50,7 @@ class board {
   void write(uint32_t address, const bytes& data);
 
   void make_dirty(uint32_t address, size_t size);
-  size_t dirty_lines(uint32_t address, size_t size) const;
+  size_t dirty_lines() const;
 
   // By name; those not listed read as 0. A write changes them, unless they are `read_only`.
   std::map<std::string, uint32_t> system_registers;
