@@ -12,7 +12,7 @@ using namespace std::string_literals;
 
 std::string acquire(const fake_firmware& firmware) {
   const char* line = nullptr;
-  EXPECT_EQ(acquire_command_line(firmware.image, line), EFI_SUCCESS);
+  EXPECT_EQ(acquire_command_line(firmware.image, line), uefi::success);
   EXPECT_EQ(firmware.pool_outside_tables().size(), 1);
   return line;
 }
@@ -42,11 +42,11 @@ TEST(command_line, is_the_first_line_of_the_load_options_in_utf8) {
 
 TEST(command_line, null_load_options_are_none_whatever_their_size) {
   fake_firmware firmware(u"quiet");
-  fake_measurer tpm(EFI_TCG2_PROTOCOL_GUID);
+  fake_measurer tpm(uefi::tcg2);
   firmware.image.LoadOptions = nullptr;
   EXPECT_EQ(acquire(firmware), "");
   EXPECT_TRUE(tpm.measured.empty());
-  EXPECT_EQ(firmware.boot(), EFI_SUCCESS);
+  EXPECT_EQ(firmware.boot(), uefi::success);
 }
 
 TEST(command_line, options_set_the_threshold_and_the_flags) {

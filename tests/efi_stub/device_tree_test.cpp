@@ -1,7 +1,6 @@
 #include <gmock/gmock.h>
 #include <libfdt.h>
 
-#include "efi_stub/devicetree/kernel_tree.h"
 #include "efi_stub/devicetree/pci_bus_masters.h"
 #include "tests/rigs/fake_devices.h"
 
@@ -45,8 +44,8 @@ TEST(device_tree, is_the_firmware_s_without_reservations_and_with_chosen_filled_
       "/ { chosen { bootargs = \"old\"; kept = [07]; osvar,uefi-mmap-start = <1>; }; };");
   for (const auto& [options, bootargs] : {std::pair{u"", "old"}, {u"a new line", "a new line"}}) {
     fake_firmware firmware(options);
-    firmware.set_table(EFI_DTB_TABLE_GUID, firmware.place(source));
-    ASSERT_EQ(firmware.boot(), EFI_SUCCESS);
+    firmware.set_table(uefi::device_tree, firmware.place(source));
+    ASSERT_EQ(firmware.boot(), uefi::success);
 
     const auto [destination, tree, size] = *firmware.joined;
     EXPECT_EQ(destination, 0x40008000);
@@ -60,16 +59,16 @@ TEST(device_tree, is_the_firmware_s_without_reservations_and_with_chosen_filled_
     EXPECT_EQ(chosen_number(firmware, "osvar,uefi-mmap-desc-size", 4), 48);
     EXPECT_EQ(chosen_number(firmware, "osvar,uefi-mmap-desc-ver", 4), 1);
     EXPECT_EQ(chosen_number(firmware, "osvar,uefi-mmap-start", 8),
-              address_of(find_table_by_guid(OSVAR_FIRMWARE_MEMORY_MAP_GUID)) + 24);
-    EXPECT_EQ(firmware.table(OSVAR_FIRMWARE_MEMORY_MAP_GUID, EfiACPIReclaimMemory).size(),
+              address_of(find_table_by_guid(osvar::memory_map)) + 24);
+    EXPECT_EQ(firmware.table(osvar::memory_map, uefi::acpi_reclaim_memory).size(),
               24 + (2 + 32) * 48);
   }
 }
 
 TEST(device_tree, is_generated_when_the_firmware_s_is_unsound) {
   fake_firmware firmware;
-  firmware.set_table(EFI_DTB_TABLE_GUID, firmware.place(bytes(64)));
-  ASSERT_EQ(firmware.boot(), EFI_SUCCESS);
+  firmware.set_table(uefi::device_tree, firmware.place(bytes(64)));
+  ASSERT_EQ(firmware.boot(), uefi::success);
   EXPECT_THAT(firmware.console(),
               HasSubstr("ERROR: Invalid header detected on UEFI supplied FDT, ignoring ...\n"
                         "EFI stub: Generating empty DTB\n"));
@@ -117,7 +116,7 @@ TEST(device_tree, a_bad_file_ends_the_boot) {
   for (const auto& [name, complaint] : cases) {
     fake_firmware firmware(u"dtb=" + name);
     fake_volume volume(fake_volume::of_the_image, files);
-    EXPECT_EQ(firmware.boot(), EFI_LOAD_ERROR);
+    EXPECT_EQ(firmware.boot(), uefi::load_error);
     EXPECT_THAT(
         firmware.console(),
         EndsWith(complaint + "EFI stub: ERROR: Failed to update FDT and exit boot services\n"));
@@ -126,7 +125,6 @@ TEST(device_tree, a_bad_file_ends_the_boot) {
 }
 
 TEST(secure_boot, lets_a_tree_file_be_opened_only_when_it_is_disabled) {
-  constexpr efi_guid loader = "605dab50-e046-4300-abb6-3dd810dd8b23"_guid;
   const char* const enabled = "UEFI Secure Boot is enabled.\n";
   const struct {
     bytes secure_boot, setup_mode, loader_state;
@@ -146,12 +144,12 @@ TEST(secure_boot, lets_a_tree_file_be_opened_only_when_it_is_disabled) {
   for (const auto& [secure_boot, setup_mode, loader_state, attributes, refusal] : cases) {
     fake_firmware firmware(u"dtb=tree");
     fake_volume volume(fake_volume::of_the_image, {{u"tree", {tree}}});
-    firmware.set_variable(u"SecureBoot", EFI_GLOBAL_VARIABLE, {secure_boot});
-    firmware.set_variable(u"SetupMode", EFI_GLOBAL_VARIABLE, {setup_mode});
-    firmware.set_variable(u"MokSBStateRT", loader, {loader_state, attributes});
+    firmware.set_variable(u"SecureBoot", uefi::global_variable, {secure_boot});
+    firmware.set_variable(u"SetupMode", uefi::global_variable, {setup_mode});
+    firmware.set_variable(u"MokSBStateRT", uefi::first_stage_loader, {loader_state, attributes});
     std::erase_if(firmware.variables, [](const auto& entry) { return entry.second.data.empty(); });
 
-    ASSERT_EQ(firmware.boot(), EFI_SUCCESS);
+    ASSERT_EQ(firmware.boot(), uefi::success);
     EXPECT_EQ(firmware.count("Open"), refusal == nullptr ? 1 : 0);
     EXPECT_EQ(property(firmware, "/", "from-file").empty(), refusal != nullptr);
     EXPECT_THAT(
@@ -170,7 +168,7 @@ void add_runtime_regions(fake_firmware& firmware) {
                                      {0x3e00c000U, 4U},
                                      {0x60000000U, 512U},
                                      {0x3ff0e000U, 1U}}) {
-    firmware.memory_map.push_back({EfiLoaderData, start, 0, pages, EFI_MEMORY_RUNTIME});
+    firmware.memory_map.push_back({uefi::loader_data, start, 0, pages, uefi::memory_runtime});
   }
 }
 
@@ -179,7 +177,7 @@ TEST(runtime_map, is_the_same_for_the_firmware_and_the_kernel_also_after_a_stale
     fake_firmware firmware;
     add_runtime_regions(firmware);
     firmware.stale_keys = stale_keys;
-    ASSERT_EQ(firmware.boot(), EFI_SUCCESS);
+    ASSERT_EQ(firmware.boot(), uefi::success);
 
     std::vector<uint64_t> expected = {0x20000000, 0x20010000, 0x2003c000, 0x20200000, 0x2040e000};
     if (stale_keys != 0) {
@@ -197,17 +195,16 @@ TEST(runtime_map, tells_the_kernel_when_the_firmware_has_none) {
   constexpr uint64_t physical = 0x5f007000;
   const std::tuple<const char16_t*, uint32_t, efi_status, uint64_t, size_t> cases[] = {
       // options, supported services, the firmware's answer; the address, the calls
-      {u"", 0x80, EFI_SUCCESS, 0x20007000, 1},
-      {u"", 0x80, EFI_UNSUPPORTED, UINT64_MAX, 1},
-      {u"efi=novamap", 0x80, EFI_SUCCESS, physical, 0},
-      {u"", ~0x80U, EFI_SUCCESS, physical, 0},
+      {u"", 0x80, uefi::success, 0x20007000, 1},
+      {u"", 0x80, uefi::unsupported, UINT64_MAX, 1},
+      {u"efi=novamap", 0x80, uefi::success, physical, 0},
+      {u"", ~0x80U, uefi::success, physical, 0},
   };
   for (const auto& [options, supported, answer, address, calls] : cases) {
     fake_firmware firmware(options);
-    firmware.set_table(EFI_RT_PROPERTIES_TABLE_GUID,
-                       firmware.place(bytes_of_words({0, supported})));
+    firmware.set_table(uefi::runtime_properties, firmware.place(bytes_of_words({0, supported})));
     firmware.fail("SetVirtualAddressMap", answer);
-    ASSERT_EQ(firmware.boot(), EFI_SUCCESS);
+    ASSERT_EQ(firmware.boot(), uefi::success);
     EXPECT_THAT(virtual_starts_for_kernel(firmware), testing::ElementsAre(0, address));
     EXPECT_EQ(firmware.count("SetVirtualAddressMap"), calls);
   }
@@ -219,11 +216,11 @@ TEST(runtime_map, that_has_outgrown_its_table_ends_the_boot) {
     if (service == "GetVariable" && firmware.count("GetMemoryMap") == 3) {
       add_runtime_regions(firmware);
     }
-    return EFI_SUCCESS;
+    return uefi::success;
   };
-  EXPECT_EQ(firmware.boot(), EFI_LOAD_ERROR);
+  EXPECT_EQ(firmware.boot(), uefi::load_error);
   EXPECT_EQ(firmware.count("ExitBootServices"), 0);
-  EXPECT_EQ(find_table_by_guid(OSVAR_FIRMWARE_MEMORY_MAP_GUID), nullptr);
+  EXPECT_EQ(find_table_by_guid(osvar::memory_map), nullptr);
 }
 
 TEST(pci, drivers_go_first_and_then_the_bridges_stop_mastering) {
@@ -233,7 +230,7 @@ TEST(pci, drivers_go_first_and_then_the_bridges_stop_mastering) {
 
   fake_pci_device stuck(0, 0x0604, 7), bridge(0, 0x0604, 7), idle(0, 0x0604, 3);
   fake_pci_device far_bridge(2, 0x0604, 0x107), vga(1, 0x0300, 7), other(1, 0x0380, 7);
-  firmware.fail("Pci.Write", EFI_DEVICE_ERROR);
+  firmware.fail("Pci.Write", uefi::device_error);
   quiesce_pci_bus_masters();
 
   EXPECT_THAT(firmware.disconnected, testing::ElementsAre(far_bridge.handle, other.handle));

@@ -25,18 +25,19 @@ TEST(entropy, joins_its_sources_uses_the_variable_once_and_frees_no_seed) {
     bool variable_stays;
     std::string warnings;
   } cases[] = {
-      {true, stored, earlier, "", EFI_SUCCESS, raw + stored + earlier, false, ""},
-      {true, {}, too_long, "", EFI_SUCCESS, raw, false, ""},
-      {false, stored, {}, "", EFI_SUCCESS, stored, false, ""},
-      {false, {}, earlier, "", EFI_SUCCESS, earlier, false, ""},
-      {true, {}, {}, "GetRNG", EFI_UNSUPPORTED, fallback, false, ""},
-      {true, stored, {}, "GetRNG", EFI_NOT_READY, stored, false, ""},
-      {true, {}, {}, "GetRNG", EFI_NOT_READY, {}, false, no_seed},
-      {true, stored, {}, "SetVariable", EFI_DEVICE_ERROR, raw, true, ""},
-      {false, stored, earlier, "SetVariable", EFI_DEVICE_ERROR, earlier, true, no_seed + retained},
-      {true, stored, earlier, "InstallConfigurationTable", EFI_DEVICE_ERROR, earlier, false,
+      {true, stored, earlier, "", uefi::success, raw + stored + earlier, false, ""},
+      {true, {}, too_long, "", uefi::success, raw, false, ""},
+      {false, stored, {}, "", uefi::success, stored, false, ""},
+      {false, {}, earlier, "", uefi::success, earlier, false, ""},
+      {true, {}, {}, "GetRNG", uefi::unsupported, fallback, false, ""},
+      {true, stored, {}, "GetRNG", uefi::not_ready, stored, false, ""},
+      {true, {}, {}, "GetRNG", uefi::not_ready, {}, false, no_seed},
+      {true, stored, {}, "SetVariable", uefi::device_error, raw, true, ""},
+      {false, stored, earlier, "SetVariable", uefi::device_error, earlier, true,
        no_seed + retained},
-      {true, stored, earlier, "AllocatePool", EFI_OUT_OF_RESOURCES, earlier, true,
+      {true, stored, earlier, "InstallConfigurationTable", uefi::device_error, earlier, false,
+       no_seed + retained},
+      {true, stored, earlier, "AllocatePool", uefi::out_of_resources, earlier, true,
        "EFI stub: WARNING: Failed to allocate memory for RNG seed.\n" + retained},
   };
   for (const auto& test : cases) {
@@ -45,16 +46,16 @@ TEST(entropy, joins_its_sources_uses_the_variable_once_and_frees_no_seed) {
     std::optional<fake_rng> rng;
     if (test.has_rng) rng.emplace();
     if (!test.variable.empty()) {
-      firmware.set_variable(u"RandomSeed", OSVAR_ENTROPY_RECORD_GUID, {test.variable});
+      firmware.set_variable(u"RandomSeed", osvar::seed, {test.variable});
     }
     if (!test.previous.empty()) {
-      firmware.set_table(OSVAR_ENTROPY_RECORD_GUID, firmware.hand_out(record_of(test.previous)));
+      firmware.set_table(osvar::seed, firmware.hand_out(record_of(test.previous)));
     }
     firmware.fail(test.failing, test.status);
 
     const bool is_new = !failed(install_entropy_record());
     bytes record =
-        firmware.table(OSVAR_ENTROPY_RECORD_GUID, is_new ? EfiACPIReclaimMemory : EfiLoaderData);
+        firmware.table(osvar::seed, is_new ? uefi::acpi_reclaim_memory : uefi::loader_data);
     if (test.variable_stays) EXPECT_THAT(record, testing::Not(testing::Contains(stored[0])));
     record.resize(std::min(record.size(), 4 + test.seed.size()));
     EXPECT_EQ(record, test.seed.empty() ? bytes{} : record_of(test.seed));

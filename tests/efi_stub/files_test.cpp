@@ -18,7 +18,7 @@ struct machine_with_files {
     const efi_status status =
         load_files_named_by_option(firmware.image, u"initrd=", soft_limit, UINT32_MAX, block);
     loaded.assign(block.data(), block.data() + block.size());
-    EXPECT_EQ(firmware.pages_in_use(), pages_for(block.size()));
+    EXPECT_EQ(firmware.pages_in_use(), uefi::pages_for(block.size()));
     EXPECT_EQ(firmware.open_objects, 0);
     EXPECT_TRUE(firmware.pool_outside_tables().empty());
     return status;
@@ -50,7 +50,7 @@ TEST(files, are_loaded_back_to_back_from_wherever_their_names_lead) {
   };
   for (const auto& [options, contents, allocations] : cases) {
     machine_with_files machine(options);
-    EXPECT_EQ(machine.load(), contents.empty() ? EFI_NOT_READY : EFI_SUCCESS);
+    EXPECT_EQ(machine.load(), contents.empty() ? uefi::not_ready : uefi::success);
     EXPECT_EQ(machine.loaded, contents);
     EXPECT_EQ(machine.firmware.count("AllocatePages"), allocations);
     EXPECT_EQ(machine.firmware.count("LocateProtocol"), 1);
@@ -60,7 +60,7 @@ TEST(files, are_loaded_back_to_back_from_wherever_their_names_lead) {
 
 TEST(files, go_above_the_soft_limit_when_there_is_no_room_below) {
   machine_with_files machine(u"initrd=a");
-  EXPECT_EQ(machine.load(0x40000000), EFI_SUCCESS);
+  EXPECT_EQ(machine.load(0x40000000), uefi::success);
   EXPECT_THAT(machine.firmware.page_limits, testing::ElementsAre(0x3fffffff, 0xffffffff));
 }
 
@@ -72,15 +72,16 @@ TEST(files, a_failure_gives_back_what_was_loaded_before_it) {
     std::string complaint;
     std::optional<bytes> node = {};
   } cases[] = {
-      {u"a\tb", EFI_NOT_FOUND, "ERROR: Failed to open file: a\tb"},
-      {u" ", EFI_NOT_FOUND, "ERROR: Failed to open file: \n"},
-      {u"short", EFI_LOAD_ERROR, "ERROR: Failed to read file"},
-      {u"4GiB", EFI_OUT_OF_RESOURCES, no_memory},
-      {u"wraps", EFI_OUT_OF_RESOURCES, no_memory},
-      {u"Disk()/", EFI_LOAD_ERROR, "WARNING: Unexpected device path node type: (7f, ff)", bytes{}},
-      {u"Disk()/", EFI_LOAD_ERROR, "", bytes{4, 4, 3, 0}},
-      {u"Disk()/", EFI_LOAD_ERROR, "", bytes{4, 4, 7, 0, 'a', 0, 0}},
-      {u"Disk()/", EFI_LOAD_ERROR, "", bytes{4, 4, 6, 2} + bytes(514)},
+      {u"a\tb", uefi::not_found, "ERROR: Failed to open file: a\tb"},
+      {u" ", uefi::not_found, "ERROR: Failed to open file: \n"},
+      {u"short", uefi::load_error, "ERROR: Failed to read file"},
+      {u"4GiB", uefi::out_of_resources, no_memory},
+      {u"wraps", uefi::out_of_resources, no_memory},
+      {u"Disk()/", uefi::load_error, "WARNING: Unexpected device path node type: (7f, ff)",
+       bytes{}},
+      {u"Disk()/", uefi::load_error, "", bytes{4, 4, 3, 0}},
+      {u"Disk()/", uefi::load_error, "", bytes{4, 4, 7, 0, 'a', 0, 0}},
+      {u"Disk()/", uefi::load_error, "", bytes{4, 4, 6, 2} + bytes(514)},
   };
   for (const auto& [name, status, complaint, node] : cases) {
     machine_with_files machine(u"initrd=big initrd=" + name);
@@ -95,7 +96,7 @@ TEST(files, a_name_is_cut_after_255_units) {
   const std::u16string name(255, u'n');
   machine_with_files machine(u"initrd=" + name + u"initrd=a");
   machine.own.files[name] = {bytes_of("N")};
-  EXPECT_EQ(machine.load(), EFI_SUCCESS);
+  EXPECT_EQ(machine.load(), uefi::success);
   EXPECT_EQ(machine.loaded, bytes_of("NA"));
 }
 
@@ -110,29 +111,29 @@ TEST(initrd, comes_from_the_loader_or_else_from_files) {
     efi_status status;
     std::string disk, messages;
   } cases[] = {
-      {"", EFI_SUCCESS, "offered", from_loader + measured},
-      {"HashLogExtendEvent", EFI_DEVICE_ERROR, "offered",
+      {"", uefi::success, "offered", from_loader + measured},
+      {"HashLogExtendEvent", uefi::device_error, "offered",
        from_loader + "EFI stub: WARNING: Failed to measure data for event 0: 0x80000007\n"},
-      {"LocateDevicePath", EFI_NOT_FOUND, "A", from_files},
-      {"AllocatePages", EFI_NOT_FOUND, "A", from_files},
-      {"AllocatePages", EFI_OUT_OF_RESOURCES, "", failure + "0x80000009\n"},
-      {"LoadFile", EFI_NOT_FOUND, "", failure + "0x80000001\n"},
-      {"InstallConfigurationTable", EFI_DEVICE_ERROR, "",
+      {"LocateDevicePath", uefi::not_found, "A", from_files},
+      {"AllocatePages", uefi::not_found, "A", from_files},
+      {"AllocatePages", uefi::out_of_resources, "", failure + "0x80000009\n"},
+      {"LoadFile", uefi::not_found, "", failure + "0x80000001\n"},
+      {"InstallConfigurationTable", uefi::device_error, "",
        from_loader + measured + failure + "0x80000007\n"},
-      {"noinitrd", EFI_SUCCESS, "", ""},
+      {"noinitrd", uefi::success, "", ""},
   };
   for (const auto& [failing, status, disk, messages] : cases) {
     machine_with_files machine(u"initrd=a");
     fake_initrd_loader loader(bytes_of("offered"));
-    fake_measurer tpm(EFI_TCG2_PROTOCOL_GUID);
+    fake_measurer tpm(uefi::tcg2);
     noinitrd_flag = failing == "noinitrd"s;
     machine.firmware.fail(failing, status);
 
     EXPECT_EQ(failed(acquire_initrd(machine.firmware.image, UINT32_MAX, UINT32_MAX)),
               messages.find(failure) != std::string::npos);
     EXPECT_EQ(machine.firmware.console(), messages);
-    EXPECT_EQ(machine.firmware.pages_in_use(), pages_for(disk.size()));
-    const bytes record = machine.firmware.table(OSVAR_EFI_INITRD_MEDIA_GUID, EfiLoaderData);
+    EXPECT_EQ(machine.firmware.pages_in_use(), uefi::pages_for(disk.size()));
+    const bytes record = machine.firmware.table(osvar::initrd, uefi::loader_data);
     ASSERT_EQ(record.size(), disk.empty() ? 0 : 8);
     if (record.empty()) continue;
     EXPECT_EQ(std::string(at_address<char>(load_le32(record.data())), load_le32(&record[4])), disk);

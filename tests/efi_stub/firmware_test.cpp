@@ -86,7 +86,7 @@ TEST_F(firmware, edk2_starts_it_quietly_without_a_tree_or_a_virtual_map) {
                                 0xe3a01000,  // mov r1, #0
                                 0xe592f06c,  // ldr pc, [r2, #InstallConfigurationTable]
                             }) +
-                            bytes_of_object("b1b621d5-f19c-41a5-830b-d9152c69aae0"_guid);
+                            bytes_of_object(uefi::device_tree);
   bytes remover = image_.contents;
   std::copy(remove_tree.begin(), remove_tree.end(),
             &remover[image_.offset_of("uefi_application_entry")]);

@@ -5,8 +5,8 @@
 
 namespace {
 
-constexpr auto rgb = PixelRedGreenBlueReserved8BitPerColor;
-constexpr auto bgr = PixelBlueGreenRedReserved8BitPerColor;
+constexpr auto rgb = uefi::pixel_rgb;
+constexpr auto bgr = uefi::pixel_bgr;
 constexpr efi_pixel_masks masks_24 = {0xff0000, 0xff00, 0xff, 0};
 
 graphics_mode_information mode(uint32_t width, uint32_t height, efi_pixel_format format,
@@ -15,8 +15,8 @@ graphics_mode_information mode(uint32_t width, uint32_t height, efi_pixel_format
 }
 
 bytes boot_for_record(fake_firmware& firmware) {
-  EXPECT_EQ(firmware.boot(), EFI_SUCCESS);
-  return firmware.table("e03fc20a-85dc-406e-b90e-4ab502371d95"_guid, EfiACPIReclaimMemory);
+  EXPECT_EQ(firmware.boot(), uefi::success);
+  return firmware.table(osvar::framebuffer, uefi::acpi_reclaim_memory);
 }
 
 TEST(framebuffer, record_describes_the_current_mode) {
@@ -28,12 +28,16 @@ TEST(framebuffer, record_describes_the_current_mode) {
   } cases[] = {
       {mode(1024, 768, bgr), 0x80000000, 32, 4096, {8, 16, 8, 8, 8, 0, 8, 24}},
       {mode(16385, 2, rgb), 0x100000000, 32, 4, {8, 0, 8, 8, 8, 16, 8, 24}},
-      {mode(801, 600, PixelBitMask, {0xf800, 0x07e0, 0x1f, 0}),
+      {mode(801, 600, uefi::pixel_bit_mask, {0xf800, 0x07e0, 0x1f, 0}),
        1,
        16,
        1602,
        {5, 11, 6, 5, 5, 0, 0, 0}},
-      {mode(3, 1, PixelBitMask, {0xf0f, 0, 0, 0x80000000}), 1, 13, 4, {12, 0, 0, 0, 0, 0, 1, 31}},
+      {mode(3, 1, uefi::pixel_bit_mask, {0xf0f, 0, 0, 0x80000000}),
+       1,
+       13,
+       4,
+       {12, 0, 0, 0, 0, 0, 1, 31}},
   };
   const auto half = [](uint32_t value) { return bytes_of_object(static_cast<uint16_t>(value)); };
   for (const auto& [current, base, depth, line, channels] : cases) {
@@ -56,24 +60,24 @@ TEST(framebuffer, is_the_console_s_or_else_the_first_that_has_one) {
     framebuffer_record record{};
     return failed(select_graphics_mode(record, 8 * sizeof(efi_handle))) ? 0 : record.width;
   };
-  fake_display unusable({mode(1, 1, PixelBltOnly)}, 0, true);
+  fake_display unusable({mode(1, 1, uefi::pixel_blt_only)}, 0, true);
   EXPECT_EQ(described_width(), 0);
   fake_display first({mode(2, 1, rgb)}, 0), second({mode(3, 1, rgb)}, 0);
   EXPECT_EQ(described_width(), 2);
   fake_display console({mode(4, 1, rgb)}, 0, true);
   EXPECT_EQ(described_width(), 4);
 
-  firmware.fail("LocateHandle", EFI_DEVICE_ERROR, 1);
+  firmware.fail("LocateHandle", uefi::device_error, 1);
   EXPECT_EQ(boot_for_record(firmware), bytes{}) << "an empty record is taken back";
 }
 
 std::vector<graphics_mode_information> many_modes() {
   return {mode(800, 600, rgb),
           mode(800, 600, bgr),
-          mode(1280, 1024, PixelBitMask, masks_24),
+          mode(1280, 1024, uefi::pixel_bit_mask, masks_24),
           mode(1280, 1024, bgr),
           mode(1280, 1024, rgb),
-          mode(4000, 3000, PixelBltOnly),
+          mode(4000, 3000, uefi::pixel_blt_only),
           mode(1, 1, static_cast<efi_pixel_format>(4)),
           mode(2, 2, rgb),
           mode(3, 3, rgb)};
@@ -109,7 +113,7 @@ TEST(graphics_request, picks_a_mode_or_says_why_not) {
     SCOPED_TRACE(&test - cases);
     fake_firmware firmware(u"quiet video=efifb:" + test.request);
     fake_display display(many_modes(), 1);
-    firmware.fail(test.failing, EFI_DEVICE_ERROR);
+    firmware.fail(test.failing, uefi::device_error);
 
     const bytes record = boot_for_record(firmware);
     EXPECT_EQ(display.state.Mode, test.chosen);
@@ -136,12 +140,12 @@ TEST(graphics_request, lists_the_modes_and_waits_for_the_reader) {
   for (const reader who : {away, presses_a_key, has_no_keyboard}) {
     fake_firmware firmware(u"quiet video=efifb:list");
     fake_display display(many_modes(), 1);
-    firmware.fail("QueryMode", EFI_DEVICE_ERROR, 3);
+    firmware.fail("QueryMode", uefi::device_error, 3);
     firmware.key_is_pressed = who == presses_a_key;
     const bool stalls = who == has_no_keyboard;
     if (stalls) firmware.system_table.ConIn = nullptr;
 
-    EXPECT_EQ(firmware.boot(), EFI_SUCCESS);
+    EXPECT_EQ(firmware.boot(), uefi::success);
     EXPECT_EQ(
         firmware.console(),
         list + (stalls ? "EFI stub: ERROR: Unable to read key, continuing in 10 seconds\n" : ""));

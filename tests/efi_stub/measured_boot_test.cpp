@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr auto sha1 = EFI_TCG2_EVENT_LOG_FORMAT_TCG_1_2;
-constexpr auto agile = EFI_TCG2_EVENT_LOG_FORMAT_TCG_2;
-
 bytes tagged_event(uint32_t size, uint32_t index, uint32_t id, const std::string& text) {
   return bytes_of_words({size, 14}) + bytes{1, 0} + bytes_of_words({index, 6, id, size - 26}) +
          bytes_of(text) + bytes(1);
@@ -18,12 +15,12 @@ TEST(measurement, goes_to_the_tpm_or_else_to_the_register_that_stands_for_its_pc
   fake_firmware firmware;
   const bytes data = noise(99);
   const uint8_t* const placed = firmware.place(data);
-  EXPECT_EQ(measure_into_pcr(placed, 99, initrd_event), EFI_UNSUPPORTED);
+  EXPECT_EQ(measure_into_pcr(placed, 99, initrd_event), uefi::unsupported);
 
-  fake_measurer cc(EFI_CC_MEASUREMENT_PROTOCOL_GUID);
-  EXPECT_EQ(measure_into_pcr(placed, 99, initrd_event), EFI_SUCCESS);
-  fake_measurer tpm(EFI_TCG2_PROTOCOL_GUID);
-  EXPECT_EQ(measure_into_pcr(placed, 99, load_options_event), EFI_SUCCESS);
+  fake_measurer cc(uefi::cc_measurement);
+  EXPECT_EQ(measure_into_pcr(placed, 99, initrd_event), uefi::success);
+  fake_measurer tpm(uefi::tcg2);
+  EXPECT_EQ(measure_into_pcr(placed, 99, load_options_event), uefi::success);
 
   using testing::ElementsAre, testing::Pair;
   EXPECT_THAT(cc.measured,
@@ -42,7 +39,7 @@ bytes log_record(uint8_t format, const bytes& log, size_t final_events_size = 0)
 
 bytes gather(const fake_firmware& firmware) {
   gather_measurement_log();
-  return firmware.table(OSVAR_MEASUREMENT_LOG_GUID, EfiACPIReclaimMemory);
+  return firmware.table(osvar::event_log, uefi::acpi_reclaim_memory);
 }
 
 bytes with_byte(bytes data, size_t offset, uint8_t value) {
@@ -66,8 +63,8 @@ TEST(event_log, is_copied_up_to_its_last_sound_event) {
   };
   for (const auto& [name, before_last, last, is_copied] : cases) {
     fake_firmware firmware;
-    fake_measurer tpm(EFI_TCG2_PROTOCOL_GUID);
-    tpm.set_log(agile, before_last, last);
+    fake_measurer tpm(uefi::tcg2);
+    tpm.set_log(uefi::agile_log, before_last, last);
     EXPECT_EQ(gather(firmware), log_record(2, is_copied ? before_last + last : before_last))
         << name;
   }
@@ -78,14 +75,13 @@ TEST(event_log, comes_with_the_size_of_its_protocol_s_final_events) {
   const bytes no_data = agile_event(1, {});
   const bytes too_long = bytes(no_data.begin(), no_data.end() - 4) + bytes_of_words({0xffffffc0});
   for (const auto& [protocol, final_events_size] :
-       {std::pair{EFI_TCG2_PROTOCOL_GUID, 2 * event.size()},
-        {EFI_CC_MEASUREMENT_PROTOCOL_GUID, event.size()}}) {
+       {std::pair{uefi::tcg2, 2 * event.size()}, {uefi::cc_measurement, event.size()}}) {
     fake_firmware firmware;
     fake_measurer measurer(protocol);
-    measurer.set_log(agile, agile_log_header(), event);
-    firmware.set_table(EFI_TCG2_FINAL_EVENTS_TABLE_GUID,
+    measurer.set_log(uefi::agile_log, agile_log_header(), event);
+    firmware.set_table(uefi::tcg2_final_events,
                        firmware.place(bytes_of_words({1, 0, 2, 0}) + event + event + event));
-    firmware.set_table(EFI_CC_FINAL_EVENTS_TABLE_GUID,
+    firmware.set_table(uefi::cc_final_events,
                        firmware.place(bytes_of_words({1, 0, 9, 0}) + event + too_long));
     EXPECT_EQ(gather(firmware), log_record(2, agile_log_header() + event, final_events_size));
   }
@@ -93,24 +89,23 @@ TEST(event_log, comes_with_the_size_of_its_protocol_s_final_events) {
 
 TEST(event_log, falls_back_to_sha1_only_on_a_tpm) {
   const bytes event = sha1_event(1, noise(5));
-  for (const efi_guid& protocol : {EFI_TCG2_PROTOCOL_GUID, EFI_CC_MEASUREMENT_PROTOCOL_GUID}) {
+  for (const efi_guid& protocol : {uefi::tcg2, uefi::cc_measurement}) {
     fake_firmware firmware;
     fake_measurer measurer(protocol);
-    measurer.logs[agile] = {0, 0};
-    measurer.set_log(sha1, event, event);
-    EXPECT_EQ(gather(firmware),
-              protocol == EFI_TCG2_PROTOCOL_GUID ? log_record(1, event + event) : bytes{});
+    measurer.logs[uefi::agile_log] = {0, 0};
+    measurer.set_log(uefi::sha1_log, event, event);
+    EXPECT_EQ(gather(firmware), protocol == uefi::tcg2 ? log_record(1, event + event) : bytes{});
   }
 }
 
 TEST(event_log, may_be_empty_but_not_so_long_that_its_size_wraps) {
   fake_firmware firmware;
-  fake_measurer tpm(EFI_TCG2_PROTOCOL_GUID);
-  tpm.set_log(sha1, {}, bytes(28) + bytes_of_words({0xffffffd8}));
+  fake_measurer tpm(uefi::tcg2);
+  tpm.set_log(uefi::sha1_log, {}, bytes(28) + bytes_of_words({0xffffffd8}));
   EXPECT_EQ(gather(firmware), bytes{});
   EXPECT_EQ(firmware.console(), "EFI stub: ERROR: Unable to allocate memory for event log\n");
 
-  tpm.logs[sha1].last_entry = 0;
+  tpm.logs[uefi::sha1_log].last_entry = 0;
   EXPECT_EQ(gather(firmware), log_record(1, {}));
 }
 

@@ -92,11 +92,11 @@ void test_input(const bytes& input) {
   }
 
   fake_firmware firmware;
-  fake_measurer tpm(EFI_TCG2_PROTOCOL_GUID);
+  fake_measurer tpm(uefi::tcg2);
   const uint64_t start = address_of(firmware.place(log));
   tpm.logs[static_cast<event_log_format>(parts.format)] = {start, start + parts.last_entry};
-  firmware.set_table(EFI_TCG2_FINAL_EVENTS_TABLE_GUID, firmware.place(finals));
+  firmware.set_table(uefi::tcg2_final_events, firmware.place(finals));
   gather_measurement_log();
-  require(firmware.table(OSVAR_MEASUREMENT_LOG_GUID, EfiACPIReclaimMemory) == expected,
+  require(firmware.table(osvar::event_log, uefi::acpi_reclaim_memory) == expected,
           "the record is as predicted");
 }

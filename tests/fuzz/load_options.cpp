@@ -23,7 +23,7 @@ void test_input(const bytes& input) {
   fake_volume own(fake_volume::of_the_image, {{u"a", {bytes(2100)}}, {u"b\\c", {}}});
   fake_volume other(fake_volume::elsewhere, {{u"a", {bytes(1)}}});
   fake_path_parser parser;
-  fake_display display({{0, 4, 3, PixelBitMask, {}, 4}, {0, 8, 6, {}, {}, 8}}, 0);
+  fake_display display({{0, 4, 3, uefi::pixel_bit_mask, {}, 4}, {0, 8, 6, {}, {}, 8}}, 0);
 
   const char* line = nullptr;
   require(!failed(acquire_command_line(firmware.image, line)), "any options give a line");
@@ -33,7 +33,7 @@ void test_input(const bytes& input) {
 
   page_block files;
   ignore(load_files_named_by_option(firmware.image, u"initrd=", UINT32_MAX, UINT32_MAX, files));
-  require(firmware.pages_in_use() == pages_for(files.size()) && firmware.open_objects == 0 &&
+  require(firmware.pages_in_use() == uefi::pages_for(files.size()) && firmware.open_objects == 0 &&
               firmware.pool_outside_tables().size() == 1,
           "only the line and the files stay");
 }

@@ -4,11 +4,11 @@
 
 #include <libfdt.h>
 
-#include "efi_stub/uefi/types.h"
 #include "support/bytes.h"
 #include "support/stack_guard.h"
 #include "tests/probe/checksum.h"
 #include "tests/probe/report.h"
+#include "tests/rigs/published.h"
 
 namespace {
 
@@ -129,25 +129,25 @@ void report_final_events(uint32_t table) {
 }
 
 void report_table(const efi_guid& key, uint32_t table) {
-  if (key == "ef79e4aa-3c3d-4989-b902-07a943e550d2"_guid) {
+  if (key == osvar::processor_mode) {
     print("processor mode = entry %#x MMU %u, exit %#x MMU %u\n", word_at(table) & 0x1f,
           word_at(table + 4) & 1, word_at(table + 8) & 0x1f, word_at(table + 12) & 1);
-  } else if (key == "888eb0c6-8ede-4ff5-a8f0-9aee5cb977c2"_guid) {
+  } else if (key == osvar::reservation_list) {
     print_bytes("reservation list", table, 16);
-  } else if (key == "800f683f-d08b-423a-a293-965c3c6fe2b4"_guid) {
+  } else if (key == osvar::memory_map) {
     print("memory map = %016x %08x %08x %08x\n", table + 24, word_at(table), word_at(table + 4),
           word_at(table + 8));
-  } else if (key == "5568e427-68fc-4f3d-ac74-ca555231cc68"_guid) {
+  } else if (key == osvar::initrd) {
     print("initrd = %u bytes, CRC %#x\n", word_at(table + 4),
           checksum({at_address(word_at(table)), word_at(table + 4)}));
-  } else if (key == "1ce1e5bc-7ceb-42f2-81e5-8aadf180f57b"_guid) {
+  } else if (key == osvar::seed) {
     print_bytes("seed", table + 4, word_at(table));
-  } else if (key == "e03fc20a-85dc-406e-b90e-4ab502371d95"_guid) {
+  } else if (key == osvar::framebuffer) {
     print("framebuffer = %ux%u, depth %u, line %u\n", half_at(table + 18), half_at(table + 20),
           half_at(table + 22), half_at(table + 36));
-  } else if (key == "b7799cb0-eca2-4943-9667-1fae07b747fa"_guid) {
+  } else if (key == osvar::event_log) {
     report_event_log(table);
-  } else if (key == "1e2ed096-30e2-4254-bd89-863bbef82325"_guid) {
+  } else if (key == uefi::tcg2_final_events) {
     report_final_events(table);
   }
 }

@@ -1,7 +1,5 @@
 #include "tests/rigs/fake_devices.h"
 
-#include "efi_stub/initrd.h"
-
 namespace {
 
 fake_firmware& firmware() { return fake_firmware::current(); }
@@ -38,14 +36,15 @@ open_file::open_file(fake_volume& on, const fake_volume::file* opened)
   });
   Open =
       service("Open", [](file_protocol* self, file_protocol** result, auto* name, auto mode, auto) {
-        require(mode == EFI_FILE_MODE_READ, "files are only read");
+        require(mode == uefi::file_mode_read, "files are only read");
         fake_volume& own = static_cast<open_file*>(self)->volume;
         own.names_asked_for.emplace_back(name);
-        if (!own.files.contains(name)) return EFI_NOT_FOUND;
+        if (!own.files.contains(name)) return uefi::not_found;
         *result = new open_file(own, &own.files[name]);
-        return EFI_SUCCESS;
+        return uefi::success;
       });
-  GetInfo = service("GetInfo", [](file_protocol* self, const efi_guid*, uintn* size, void* info) {
+  GetInfo = service("GetInfo", [](file_protocol* self, auto* kind, uintn* size, void* info) {
+    if (*kind != uefi::file_info) return uefi::unsupported;
     const auto& [data, claimed_size] = *static_cast<open_file*>(self)->file;
     const efi_file_info head{0, claimed_size.value_or(data.size()), {}};
     return deliver(bytes_of_object(head) + terminated(u"its own name"), size, info);
@@ -55,7 +54,7 @@ open_file::open_file(fake_volume& on, const fake_volume::file* opened)
     *size = std::min<size_t>({*size, 3000, self.file->data.size() - self.position});
     std::copy_n(self.file->data.data() + self.position, *size, static_cast<uint8_t*>(buffer));
     self.position += *size;
-    return EFI_SUCCESS;
+    return uefi::success;
   });
 }
 
@@ -65,12 +64,12 @@ fake_volume::fake_volume(place where, std::map<std::u16string, file> contents)
     : simple_file_system_protocol{}, files(std::move(contents)) {
   OpenVolume = service("OpenVolume", [](simple_file_system_protocol* self, file_protocol** root) {
     *root = new open_file(*static_cast<fake_volume*>(self), nullptr);
-    return EFI_SUCCESS;
+    return uefi::success;
   });
   if (where == of_the_image) {
-    firmware().add_protocol(firmware().image.DeviceHandle, guid, this);
+    firmware().add_protocol(firmware().image.DeviceHandle, uefi::simple_file_system, this);
   } else {
-    plug_in(guid, this, disk_node());
+    plug_in(uefi::simple_file_system, this, disk_node());
   }
 }
 
@@ -89,7 +88,7 @@ fake_path_parser::fake_path_parser() : device_path_from_text_protocol{} {
     return reinterpret_cast<efi_device_path*>(
         firmware().hand_out(nodes + device_node(0x7f, 0xff, {})));
   };
-  plug_in(guid, this);
+  plug_in(uefi::device_path_from_text, this);
 }
 
 fake_initrd_loader::fake_initrd_loader(bytes contents)
@@ -100,15 +99,16 @@ fake_initrd_loader::fake_initrd_loader(bytes contents)
             "the loader is asked for the rest of the path");
     return deliver(static_cast<fake_initrd_loader*>(self)->disk, size, buffer);
   });
-  plug_in(guid, this, device_node(4, 3, bytes_of_object(OSVAR_EFI_INITRD_MEDIA_GUID)));
+  plug_in(uefi::load_file2, this, device_node(4, 3, bytes_of_object(osvar::initrd)));
 }
 
 fake_rng::fake_rng() : rng_protocol{} {
   GetRNG = service("GetRNG", [](auto*, const efi_guid* algorithm, uintn size, uint8_t* seed) {
+    if (algorithm != nullptr && *algorithm != uefi::raw_rng_algorithm) return uefi::unsupported;
     std::fill_n(seed, size, algorithm != nullptr ? 0xa1 : 0xa2);
-    return EFI_SUCCESS;
+    return uefi::success;
   });
-  plug_in(guid, this);
+  plug_in(uefi::rng, this);
 }
 
 fake_display::fake_display(std::vector<graphics_mode_information> all_modes, uint32_t current,
@@ -119,25 +119,25 @@ fake_display::fake_display(std::vector<graphics_mode_information> all_modes, uin
   QueryMode = service("QueryMode", [](auto* self, uint32_t number, uintn*, auto** result) {
     const bytes mode = bytes_of_object(static_cast<fake_display*>(self)->modes.at(number));
     *result = reinterpret_cast<graphics_mode_information*>(firmware().hand_out(mode));
-    return EFI_SUCCESS;
+    return uefi::success;
   });
   SetMode = service("SetMode", [](graphics_output_protocol* protocol, uint32_t number) {
     auto& self = *static_cast<fake_display*>(protocol);
     self.state.Mode = number;
     self.state.Info = &self.modes.at(number);
-    return EFI_SUCCESS;
+    return uefi::success;
   });
-  efi_handle handle = plug_in(guid, this);
-  if (is_console) firmware().add_protocol(handle, EFI_CONSOLE_OUT_DEVICE_GUID, nullptr);
+  efi_handle handle = plug_in(uefi::graphics_output, this);
+  if (is_console) firmware().add_protocol(handle, uefi::console_out_device, nullptr);
 }
 
 fake_measurer::fake_measurer(const efi_guid& protocol) : cc_measurement_protocol{} {
   GetEventLog = service("GetEventLog", [](auto* self, auto format, auto* start, auto* last, auto*) {
     const auto& kept = static_cast<fake_measurer*>(self)->logs;
-    if (!kept.contains(format)) return EFI_INVALID_PARAMETER;
+    if (!kept.contains(format)) return uefi::invalid_parameter;
     *start = kept.at(format).start;
     *last = kept.at(format).last_entry;
-    return EFI_SUCCESS;
+    return uefi::success;
   });
   HashLogExtendEvent = service(
       "HashLogExtendEvent",
@@ -147,11 +147,11 @@ fake_measurer::fake_measurer(const efi_guid& protocol) : cc_measurement_protocol
         static_cast<fake_measurer*>(self)->measured.emplace_back(
             bytes(at_address(address), at_address(address + size)),
             bytes(record, record + event->Size));
-        return EFI_SUCCESS;
+        return uefi::success;
       });
   MapPcrToMrIndex = service("MapPcrToMrIndex", [](auto*, uint32_t pcr, uint32_t* index) {
     *index = pcr + 100;
-    return EFI_SUCCESS;
+    return uefi::success;
   });
   plug_in(protocol, this);
 }
@@ -179,18 +179,22 @@ fake_pci_device::fake_pci_device(uintn on_bus, uint16_t of_class, uint16_t initi
     : pci_io_protocol{}, bus(on_bus), class_code(of_class), command(initial_command) {
   GetLocation = service("GetLocation", [](auto* self, uintn*, uintn* bus_number, uintn*, uintn*) {
     *bus_number = static_cast<fake_pci_device*>(self)->bus;
-    return EFI_SUCCESS;
+    return uefi::success;
   });
-  Pci.Read = service("Pci.Read", [](auto* protocol, auto, uint32_t offset, uintn, void* value) {
-    const auto& self = *static_cast<fake_pci_device*>(protocol);
-    require(offset == 0x04 || offset == 0x0a, "only the command and the class are read");
-    *static_cast<uint16_t*>(value) = offset == 0x04 ? self.command : self.class_code;
-    return EFI_SUCCESS;
-  });
-  Pci.Write = service("Pci.Write", [](auto* self, auto, uint32_t offset, uintn, void* value) {
-    require(offset == 0x04, "only the command is written");
-    static_cast<fake_pci_device*>(self)->command = *static_cast<uint16_t*>(value);
-    return EFI_SUCCESS;
-  });
-  handle = plug_in(guid, this);
+  Pci.Read = service(
+      "Pci.Read", [](auto* protocol, auto width, uint32_t offset, uintn count, void* value) {
+        require(width == uefi::pci_width_16 && count == 1, "one 16-bit register is read");
+        const auto& self = *static_cast<fake_pci_device*>(protocol);
+        require(offset == 0x04 || offset == 0x0a, "only the command and the class are read");
+        *static_cast<uint16_t*>(value) = offset == 0x04 ? self.command : self.class_code;
+        return uefi::success;
+      });
+  Pci.Write =
+      service("Pci.Write", [](auto* self, auto width, uint32_t offset, uintn count, void* value) {
+        require(width == uefi::pci_width_16 && count == 1, "one 16-bit register is written");
+        require(offset == 0x04, "only the command is written");
+        static_cast<fake_pci_device*>(self)->command = *static_cast<uint16_t*>(value);
+        return uefi::success;
+      });
+  handle = plug_in(uefi::pci_io, this);
 }

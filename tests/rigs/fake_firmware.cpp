@@ -59,9 +59,9 @@ void require(bool rule_holds, const std::string& rule) {
 }
 
 efi_status deliver(const bytes& data, uintn* size, void* buffer) {
-  if (std::exchange(*size, data.size()) < data.size()) return EFI_BUFFER_TOO_SMALL;
+  if (std::exchange(*size, data.size()) < data.size()) return uefi::buffer_too_small;
   std::copy(data.begin(), data.end(), static_cast<uint8_t*>(buffer));
-  return EFI_SUCCESS;
+  return uefi::success;
 }
 
 bytes bytes_of_utf16(std::u16string_view text) {
@@ -70,15 +70,15 @@ bytes bytes_of_utf16(std::u16string_view text) {
 }
 
 fake_firmware::fake_firmware(std::u16string_view load_options)
-    : memory_map{{EfiConventionalMemory, 0x40000000, 0, 0x8000, 0},
-                 {EfiLoaderData, 0x5f007000, 0, 16, EFI_MEMORY_RUNTIME}},
+    : memory_map{{uefi::conventional_memory, 0x40000000, 0, 0x8000, 0},
+                 {uefi::loader_data, 0x5f007000, 0, 16, uefi::memory_runtime}},
       image_handle_(add_handle()) {
   [[maybe_unused]] static const bool is_mapped = (map_arena(), true);
   require(std::exchange(the_firmware, this) == nullptr, "one firmware at a time");
   reset_stub();
   saved_system_table = &system_table;
 
-  system_table.Hdr.Signature = EFI_SYSTEM_TABLE_SIGNATURE;
+  system_table.Hdr.Signature = uefi::system_table_signature;
   system_table.BootServices = &boot_services_;
   system_table.RuntimeServices = &runtime_services_;
   offer_memory_services();
@@ -89,11 +89,11 @@ fake_firmware::fake_firmware(std::u16string_view load_options)
   image.DeviceHandle = add_handle();
   image.LoadOptions = reinterpret_cast<char16_t*>(place(bytes_of_utf16(load_options)));
   image.LoadOptionsSize = load_options.size() * sizeof(char16_t);
-  add_protocol(image_handle_, EFI_LOADED_IMAGE_PROTOCOL_GUID, &image);
+  add_protocol(image_handle_, uefi::loaded_image, &image);
 }
 
 fake_firmware::~fake_firmware() {
-  ASAN_POISON_MEMORY_REGION(at_address(arena), round_up(carved_, efi_page_size));
+  ASAN_POISON_MEMORY_REGION(at_address(arena), round_up(carved_, uefi::page_size));
   the_firmware = nullptr;
 }
 
@@ -101,7 +101,7 @@ fake_firmware& fake_firmware::current() { return self(); }
 
 efi_status fake_firmware::boot() {
   saved_system_table = nullptr;
-  if (setjmp(leave_) != 0) return EFI_SUCCESS;
+  if (setjmp(leave_) != 0) return uefi::success;
   const efi_status status = uefi_application_entry(image_handle_, &system_table);
   require(failed(status) && !has_exited_, "the entry point returns only errors, before the exit");
   return status;
@@ -116,13 +116,13 @@ void fake_firmware::join(const hand_over& arguments) {
 efi_status fake_firmware::enter(const std::string& service) {
   require(!has_exited_ || service == "SetVirtualAddressMap", "no " + service + " after the exit");
   calls.push_back(service);
-  return interfere ? interfere(service) : EFI_SUCCESS;
+  return interfere ? interfere(service) : uefi::success;
 }
 
 void fake_firmware::fail(const std::string& service, efi_status status, int passing_first) {
   interfere = [=, earlier = interfere](const std::string& called) mutable {
     if (called == service && passing_first-- == 0) return status;
-    return earlier ? earlier(called) : EFI_SUCCESS;
+    return earlier ? earlier(called) : uefi::success;
   };
 }
 
@@ -145,55 +145,61 @@ uint8_t* fake_firmware::place(const bytes& data) {
 
 uint8_t* fake_firmware::hand_out(const bytes& data) {
   uint8_t* const block = place(data);
-  pool_[block] = {EfiLoaderData, static_cast<uintn>(data.size())};
+  pool_[block] = {uefi::loader_data, static_cast<uintn>(data.size())};
   ++map_key_;
   return block;
 }
 
 efi_status fake_firmware::allocate_pages(efi_allocate_type how, uintn count, uint64_t& address) {
-  if (how == AllocateMaxAddress) {
+  if (how == uefi::allocate_max_address) {
     page_limits.push_back(address);
-    if (address < arena + arena_size) return EFI_OUT_OF_RESOURCES;
-    address = address_of(carve(uint64_t{count} * efi_page_size, efi_page_size));
-    if (address == 0) return EFI_OUT_OF_RESOURCES;
+    if (address < arena + arena_size) return uefi::out_of_resources;
+    address = address_of(carve(uint64_t{count} * uefi::page_size, uefi::page_size));
+    if (address == 0) return uefi::out_of_resources;
+  } else {
+    require(how == uefi::allocate_address, "pages lie below a limit or at an address");
   }
-  require(address % efi_page_size == 0, "pages are aligned");
-  for (uintn i = 0; i < count; ++i) pages_.insert(pages_.end(), address / efi_page_size + i);
+  require(address % uefi::page_size == 0, "pages are aligned");
+  for (uintn i = 0; i < count; ++i) pages_.insert(pages_.end(), address / uefi::page_size + i);
   ++map_key_;
-  return EFI_SUCCESS;
+  return uefi::success;
 }
 
 efi_status fake_firmware::exit_boot_services(uintn key) {
   if (stale_keys-- > 0) {
-    memory_map.push_back({EfiLoaderData, 0x70000000 + map_key_ * MiB, 0, 1, EFI_MEMORY_RUNTIME});
+    memory_map.push_back(
+        {uefi::loader_data, 0x70000000 + map_key_ * MiB, 0, 1, uefi::memory_runtime});
     ++map_key_;
-    return EFI_INVALID_PARAMETER;
+    return uefi::invalid_parameter;
   }
   require(key == map_key_, "nothing changes the map between its reading and the exit");
   has_exited_ = true;
-  return EFI_SUCCESS;
+  return uefi::success;
 }
 
 void fake_firmware::offer_memory_services() {
   boot_services_.AllocatePages =
       service("AllocatePages", [](auto how, auto type, uintn count, uint64_t* address) {
-        require(type == EfiLoaderData, "pages are loader data");
+        require(type == uefi::loader_data, "pages are loader data");
         return self().allocate_pages(how, count, *address);
       });
   boot_services_.FreePages = releasing_service("FreePages", [](uint64_t address, uintn count) {
-    require(count != 0 && address % efi_page_size == 0, "whole pages are freed");
+    require(count != 0 && address % uefi::page_size == 0, "whole pages are freed");
     for (uintn i = 0; i < count; ++i) {
-      require(self().pages_.erase(address / efi_page_size + i) == 1, "only pages in use are freed");
+      require(self().pages_.erase(address / uefi::page_size + i) == 1,
+              "only pages in use are freed");
     }
-    if (is_in_arena(address)) ASAN_POISON_MEMORY_REGION(at_address(address), count * efi_page_size);
+    if (is_in_arena(address)) {
+      ASAN_POISON_MEMORY_REGION(at_address(address), count * uefi::page_size);
+    }
     ++self().map_key_;
   });
   boot_services_.AllocatePool = service("AllocatePool", [](auto type, uintn size, void** block) {
     *block = self().carve(size, 8);
-    if (*block == nullptr) return EFI_OUT_OF_RESOURCES;
+    if (*block == nullptr) return uefi::out_of_resources;
     self().pool_[*block] = {type, size};
     ++self().map_key_;
-    return EFI_SUCCESS;
+    return uefi::success;
   });
   boot_services_.FreePool = releasing_service("FreePool", [](void* block) {
     const auto entry = self().pool_.extract(block);
@@ -227,30 +233,31 @@ void fake_firmware::offer_protocol_services() {
   boot_services_.InstallConfigurationTable =
       service("InstallConfigurationTable", [](const efi_guid* key, void* table) {
         self().set_table(*key, table);
-        return EFI_SUCCESS;
+        return uefi::success;
       });
   boot_services_.HandleProtocol =
       service("HandleProtocol", [](efi_handle handle, const efi_guid* protocol, void** interface) {
         const auto& protocols = self().handles_.at(handle).protocols;
         const auto found = protocols.find(bytes_of_object(*protocol));
-        if (found == protocols.end()) return EFI_UNSUPPORTED;
+        if (found == protocols.end()) return uefi::unsupported;
         *interface = found->second;
-        return EFI_SUCCESS;
+        return uefi::success;
       });
   boot_services_.LocateProtocol =
       service("LocateProtocol", [](const efi_guid* protocol, void*, void** interface) {
         const auto handles = self().handles_with(*protocol);
-        if (handles.empty()) return EFI_NOT_FOUND;
+        if (handles.empty()) return uefi::not_found;
         *interface = self().handles_[handles[0]].protocols[bytes_of_object(*protocol)];
-        return EFI_SUCCESS;
+        return uefi::success;
       });
   boot_services_.LocateHandle =
-      service("LocateHandle", [](auto, const efi_guid* protocol, void*, uintn* size, void* list) {
+      service("LocateHandle", [](auto how, auto* protocol, void*, uintn* size, void* list) {
+        require(how == uefi::by_protocol, "handles are sought by protocol");
         bytes handles;
         for (auto* handle : self().handles_with(*protocol)) {
           handles = handles + bytes_of_object(handle);
         }
-        return handles.empty() ? EFI_NOT_FOUND : deliver(handles, size, list);
+        return handles.empty() ? uefi::not_found : deliver(handles, size, list);
       });
   boot_services_.LocateDevicePath = service(
       "LocateDevicePath", [](const efi_guid* protocol, const efi_device_path** path, auto* device) {
@@ -262,14 +269,14 @@ void fake_firmware::offer_protocol_services() {
           }
           *path = reinterpret_cast<const efi_device_path*>(nodes + own.size());
           *device = handle;
-          return EFI_SUCCESS;
+          return uefi::success;
         }
-        return EFI_NOT_FOUND;
+        return uefi::not_found;
       });
   boot_services_.DisconnectController =
       service("DisconnectController", [](efi_handle device, efi_handle, efi_handle) {
         self().disconnected.push_back(device);
-        return EFI_SUCCESS;
+        return uefi::success;
       });
 }
 
@@ -277,33 +284,35 @@ void fake_firmware::offer_console() {
   system_table.ConOut = &output_;
   output_.OutputString = service("OutputString", [](auto*, const char16_t* text) {
     self().console_writes.emplace_back(text);
-    return EFI_SUCCESS;
+    return uefi::success;
   });
   system_table.ConIn = &input_;
-  input_.ReadKeyStroke = service("ReadKeyStroke", [](auto*, auto*) { return EFI_SUCCESS; });
+  input_.ReadKeyStroke = service("ReadKeyStroke", [](auto*, auto*) { return uefi::success; });
   input_.WaitForKey = at_address<efi_event_object>(1);
 
   boot_services_.CreateEvent =
-      service("CreateEvent", [](auto, uintn, auto, void*, efi_event* event) {
+      service("CreateEvent", [](auto type, uintn, auto, void*, efi_event* event) {
+        require(type == uefi::timer_event, "the only event is a timer");
         *event = at_address<efi_event_object>(2);
         ++self().open_objects;
-        return EFI_SUCCESS;
+        return uefi::success;
       });
-  boot_services_.SetTimer = service("SetTimer", [](efi_event, auto, uint64_t ticks) {
+  boot_services_.SetTimer = service("SetTimer", [](efi_event, auto delay, uint64_t ticks) {
+    require(delay == uefi::timer_relative, "the timer fires once");
     self().timer_ticks = ticks;
-    return EFI_SUCCESS;
+    return uefi::success;
   });
   boot_services_.WaitForEvent =
       service("WaitForEvent", [](uintn count, const efi_event* events, uintn* index) {
         const auto* fired = at_address<efi_event_object>(self().key_is_pressed ? 1 : 2);
         *index = std::find(events, events + count, fired) - events;
-        return EFI_SUCCESS;
+        return uefi::success;
       });
   boot_services_.CloseEvent =
       releasing_service("CloseEvent", [](efi_event) { --self().open_objects; });
   boot_services_.Stall = service("Stall", [](uintn microseconds) {
     self().stalled_microseconds += microseconds;
-    return EFI_SUCCESS;
+    return uefi::success;
   });
 }
 
@@ -311,22 +320,22 @@ void fake_firmware::offer_runtime_services() {
   runtime_services_.GetVariable = service(
       "GetVariable", [](auto* name, auto* vendor, uint32_t* attributes, uintn* size, void* data) {
         const auto found = self().variables.find({name, bytes_of_object(*vendor)});
-        if (found == self().variables.end()) return EFI_NOT_FOUND;
+        if (found == self().variables.end()) return uefi::not_found;
         if (attributes != nullptr) *attributes = found->second.attributes;
         return deliver(found->second.data, size, data);
       });
   runtime_services_.SetVariable =
-      service("SetVariable", [](auto* name, auto* vendor, uint32_t, uintn size, const void*) {
-        require(size == 0, "variables are only deleted");
+      service("SetVariable", [](auto* name, auto* vendor, uint32_t attributes, uintn size, auto) {
+        require(attributes == 0 && size == 0, "variables are only deleted");
         self().variables.erase({name, bytes_of_object(*vendor)});
-        return EFI_SUCCESS;
+        return uefi::success;
       });
   runtime_services_.SetVirtualAddressMap =
       service("SetVirtualAddressMap", [](uintn size, uintn stride, uint32_t version, void* map) {
         require(self().has_exited_ && stride == descriptor_size && version == 1,
                 "the virtual map comes after the exit, in the firmware's format");
         self().virtual_map = bytes(static_cast<uint8_t*>(map), static_cast<uint8_t*>(map) + size);
-        return EFI_SUCCESS;
+        return uefi::success;
       });
 }
 
@@ -382,8 +391,8 @@ bytes fake_firmware::table(const efi_guid& key, efi_memory_type type) const {
 }
 
 bool fake_firmware::owns_pages(uint32_t address, uint32_t size) const {
-  for (uint32_t i = 0; i < pages_for(size); ++i) {
-    if (!pages_.contains(address / efi_page_size + i)) return false;
+  for (uint32_t i = 0; i < uefi::pages_for(size); ++i) {
+    if (!pages_.contains(address / uefi::page_size + i)) return false;
   }
   return true;
 }

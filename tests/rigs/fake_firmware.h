@@ -13,9 +13,8 @@
 #include "efi_stub/uefi/loaded_image.h"
 #include "efi_stub/uefi/system_table.h"
 #include "support/bytes.h"
+#include "tests/rigs/published.h"
 #include "tests/rigs/shell.h"
-
-constexpr auto EFI_DEVICE_ERROR = static_cast<efi_status>(0x80000007);
 
 void require(bool rule_holds, const std::string& rule);
 
@@ -30,7 +29,7 @@ class fake_firmware {
   ~fake_firmware();
   static fake_firmware& current();
 
-  // Calls the entry point. EFI_SUCCESS means that the stub has joined the start-up.
+  // Calls the entry point. Success means that the stub has joined the start-up.
   efi_status boot();
 
   // What the machine is like.
