@@ -38,7 +38,8 @@ TEST_P(kernel_of_size, arrives_intact_with_and_without_a_device_tree) {
   EXPECT_EQ(with_tags["r2"], "0x100");
 }
 
-INSTANTIATE_TEST_SUITE_P(, kernel_of_size, testing::Values(1, 15'000'001),
+// The larger one needs all four bytes of payload_size_word.
+INSTANTIATE_TEST_SUITE_P(, kernel_of_size, testing::Values(1, 17'000'001),
                          testing::PrintToStringParamName());
 
 class core : public testing::TestWithParam<const char*> {};
@@ -73,13 +74,18 @@ INSTANTIATE_TEST_SUITE_P(, core,
                            return name;
                          });
 
-TEST(high_machine, can_relocate_in_the_last_256_mib) {
-  constexpr uint32_t ram = 0xf0000000;
+TEST(machine_without_a_tree, has_its_ram_at_the_multiple_of_128_mib_below_the_image) {
   const packed_image image(probe_kernel(3 * MiB));
-  const probe_report report =
-      run_machine("bare -cpu cortex-a15 -m 4096" + load_at(ram + 0x10000, image.file) +
-                  jump_from(0x1000, ram + 0x10000, 0, 0, 0));
-  expect_entry(report, ram + 0x8000, "SVC");
+  const std::pair<uint32_t, uint32_t> cases[] = {
+      // load address, start of RAM
+      {0x8fe00000, 0x88000000},
+      {0xf0010000, 0xf0000000},  // a relocation where the cached window wraps
+  };
+  for (const auto& [address, ram] : cases) {
+    expect_entry(run_machine("bare -cpu cortex-a15 -m 4096" + load_at(address, image.file) +
+                             jump_from(0x1000, address, 0, 0, 0)),
+                 ram + 0x8000, "SVC");
+  }
 }
 
 TEST(machine_with_the_image_outside_the_cached_window, runs_start_up_code_across_a_mib_boundary) {

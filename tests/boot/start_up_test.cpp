@@ -11,7 +11,8 @@ constexpr uint32_t ram = 0x80000000;
 constexpr uint32_t destination = ram + 0x8000;
 constexpr uint32_t machine_id = 0x8e0;
 constexpr uint32_t tree_address = ram + 3 * MiB;
-constexpr uint32_t masks = 0xc0;
+constexpr uint32_t masks = 0xc0;  // I and F
+constexpr uint32_t abort_mask = 0x100;
 
 void expect_kernel_entered(board& board, const packed_image& image, uint32_t at, uint32_t r1,
                            uint32_t r2) {
@@ -54,7 +55,7 @@ course boot_from(const packed_image& image, int32_t offset_from_kernel, uint32_t
   };
   EXPECT_EQ(board.boot(machine_id, tree_address), board::ending::entered_kernel);
   expect_kernel_entered(board, image, kernel, machine_id, tree_address);
-  EXPECT_EQ(board.status() & 0xff, mode | masks);
+  EXPECT_EQ(board.status() & 0x1ff, mode | masks | (mode == hyp_mode ? abort_mask : 0));
   return taken;
 }
 
@@ -111,7 +112,6 @@ TEST(start_up, runs_at_its_link_address_and_without_boot_parameters) {
 }
 
 TEST(start_up, enters_the_kernel_in_svc_mode_from_any_other) {
-  constexpr uint32_t abort_mask = 0x100;
   const packed_image image(marked_kernel(0x100));
   for (const uint32_t entry : {user_mode, fiq_mode, system_mode, svc_mode | abort_mask}) {
     SCOPED_TRACE(hex(entry));
@@ -163,7 +163,7 @@ TEST(re_entry, keeps_the_firmware_s_mapping_and_masks_and_cleans_what_outlives_t
     EXPECT_EQ(board.call("join_start_up_from_uefi", {destination, tree_address, tree_size}),
               board::ending::entered_kernel);
     expect_kernel_entered(board, image, destination, 0xffffffff, tree_address);
-    EXPECT_EQ(board.status() & 0xff, mode);
+    EXPECT_EQ(board.status() & 0x1ff, mode);
     EXPECT_EQ(board.system_registers[control], mode == hyp_mode ? 0x20 : 0x20 | thumb_exceptions);
     EXPECT_THAT(board.trace, Not(Contains(testing::StartsWith("c2=")))) << "no map of its own";
     for (const char* code : {"find_cpu_cache_ops", "leave_for_kernel", "clean_device_tree"}) {
@@ -181,7 +181,7 @@ TEST(re_entry, turns_the_caches_on_when_the_firmware_had_the_mmu_off) {
     EXPECT_EQ(board.call("join_start_up_from_uefi", {destination, tree_address, 0x100}),
               board::ending::entered_kernel);
     expect_kernel_entered(board, image, destination, 0xffffffff, tree_address);
-    EXPECT_EQ(board.status() & 0x1f, mode);
+    EXPECT_EQ(board.status() & 0x1ff, mode | (mode == hyp_mode ? masks | abort_mask : 0));
     EXPECT_THAT(board.trace, Contains("c2=" + hex(ram + 0x4000)));
     EXPECT_THAT(board.trace, Not(Contains("clean-line=" + hex(tree_address))));
   }

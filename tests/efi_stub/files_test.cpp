@@ -73,7 +73,7 @@ TEST(files, a_failure_gives_back_what_was_loaded_before_it) {
     std::optional<bytes> node = {};
   } cases[] = {
       {u"a\tb", uefi::not_found, "ERROR: Failed to open file: a\tb"},
-      {u" ", uefi::not_found, "ERROR: Failed to open file: \n"},
+      {u" ", uefi::not_found, "ERROR: Failed to open file: "},
       {u"short", uefi::load_error, "ERROR: Failed to read file"},
       {u"4GiB", uefi::out_of_resources, no_memory},
       {u"wraps", uefi::out_of_resources, no_memory},
@@ -87,7 +87,7 @@ TEST(files, a_failure_gives_back_what_was_loaded_before_it) {
     machine_with_files machine(u"initrd=big initrd=" + name);
     machine.parser.node_instead_of_name = node;
     EXPECT_EQ(machine.load(), status);
-    EXPECT_THAT(machine.firmware.console(), testing::HasSubstr(complaint));
+    EXPECT_EQ(machine.firmware.console(), complaint.empty() ? "" : "EFI stub: " + complaint + "\n");
     EXPECT_EQ(machine.loaded, bytes{});
   }
 }

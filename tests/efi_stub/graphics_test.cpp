@@ -10,8 +10,8 @@ constexpr auto bgr = uefi::pixel_bgr;
 constexpr efi_pixel_masks masks_24 = {0xff0000, 0xff00, 0xff, 0};
 
 graphics_mode_information mode(uint32_t width, uint32_t height, efi_pixel_format format,
-                               efi_pixel_masks masks = {}) {
-  return {0, width, height, format, masks, width};
+                               efi_pixel_masks masks = {}, uint32_t hidden_pixels = 0) {
+  return {0, width, height, format, masks, width + hidden_pixels};
 }
 
 bytes boot_for_record(fake_firmware& firmware) {
@@ -26,9 +26,9 @@ TEST(framebuffer, record_describes_the_current_mode) {
     uint16_t depth, line;
     bytes channels;
   } cases[] = {
-      {mode(1024, 768, bgr), 0x80000000, 32, 4096, {8, 16, 8, 8, 8, 0, 8, 24}},
+      {mode(1000, 768, bgr, {}, 24), 0x80000000, 32, 4096, {8, 16, 8, 8, 8, 0, 8, 24}},
       {mode(16385, 2, rgb), 0x100000000, 32, 4, {8, 0, 8, 8, 8, 16, 8, 24}},
-      {mode(801, 600, uefi::pixel_bit_mask, {0xf800, 0x07e0, 0x1f, 0}),
+      {mode(800, 600, uefi::pixel_bit_mask, {0xf800, 0x07e0, 0x1f, 0}, 1),
        1,
        16,
        1602,
@@ -72,11 +72,11 @@ TEST(framebuffer, is_the_console_s_or_else_the_first_that_has_one) {
 }
 
 std::vector<graphics_mode_information> many_modes() {
-  return {mode(800, 600, rgb),
+  return {mode(800, 600, rgb, {}, 32),
           mode(800, 600, bgr),
           mode(1280, 1024, uefi::pixel_bit_mask, masks_24),
           mode(1280, 1024, bgr),
-          mode(1280, 1024, rgb),
+          mode(1280, 1024, rgb, {}, 64),
           mode(4000, 3000, uefi::pixel_blt_only),
           mode(1, 1, static_cast<efi_pixel_format>(4)),
           mode(2, 2, rgb),

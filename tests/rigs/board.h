@@ -1,7 +1,8 @@
 // One core and its RAM in Unicorn, for what QEMU cannot show. The RAM starts dirty and nothing else
 // is mapped but a UART. The test supplies the system registers and sees every write to them. A
 // write-back data cache is modelled as far as knowing which lines are dirty, and HYP mode as far as
-// the way in and out. A stray or unaligned access, or a fetch from a dirty line, throws.
+// the way in and out; "hvc" leaves the masks as the caller had them. A stray or unaligned access,
+// or a fetch from a dirty line, throws.
 #pragma once
 
 #include <unicorn/unicorn.h>
