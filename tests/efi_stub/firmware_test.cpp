@@ -63,7 +63,7 @@ std::string sha256(const bytes& data) {
 }
 
 TEST_F(firmware, edk2_starts_it_with_a_tree_and_a_virtual_map) {
-  const probe_report report = under_edk2("root=/dev/vda \"a b\" efi=debug");
+  const probe_report report = under_edk2("hello=world \"a b\" efi=debug");
   expect_uefi_start(report, "SVC");
   EXPECT_THAT(report.console,
               HasSubstr("EFI stub: Booting Osvar Kernel...\n"
@@ -71,7 +71,7 @@ TEST_F(firmware, edk2_starts_it_with_a_tree_and_a_virtual_map) {
                         "EFI stub: Entering in SVC mode with MMU enabled\n"
                         "EFI stub: Using DTB from configuration table\n"
                         "EFI stub: Exiting boot services...\n"));
-  EXPECT_EQ(report["/chosen/bootargs"], "root=/dev/vda \"a b\" efi=debug");
+  EXPECT_EQ(report["/chosen/bootargs"], "hello=world \"a b\" efi=debug");
   EXPECT_NE(report["/chosen/stdout-path"], "");
   EXPECT_EQ(report["kernel's region"], "type 2, 0x40003000, 32768 KiB");
   EXPECT_THAT(report["runtime region"], MatchesRegex("(0x[0-9a-f]+ at 0x2[0-9a-f]{7}(; )?)+"));

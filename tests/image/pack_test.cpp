@@ -44,7 +44,7 @@ TEST(pack, refuses_in_one_line_and_leaves_the_earlier_image_alone) {
       {"", out, out, "would overwrite the kernel"},
       {"", kernel, folder, "not a regular file"},
       {"", kernel, folder / "missing/out", "cannot write"},
-      {"UART=ttyAMA0", kernel, out, "UART must be"},
+      {"UART=hello", kernel, out, "UART must be"},
       {"UART=0x9000002", kernel, out, "UART must be"},
       {"UART=0x109000000", kernel, out, "UART must be"},
       {"SIZE_TABLE_BYTES=4294967296", kernel, out, "SIZE_TABLE_BYTES must be"},
