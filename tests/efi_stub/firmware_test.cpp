@@ -144,7 +144,7 @@ TEST_F(firmware, an_offered_disk_arrives_and_is_measured_after_the_load_options)
   EXPECT_THAT(report["event log"], HasSubstr("format 2"));
   EXPECT_EQ(report["event log's end"], "exact");
 
-  const bytes options = bytes_of_utf16(u"a initrd=initrd") + bytes(2);  // as EDK2 makes them
+  const bytes options = terminated(u"a initrd=initrd");  // as EDK2 makes them
   EXPECT_EQ(report["logged in PCR 9"],
             sha256(options) + "; type 6, id 0x8f3b22ed, LOADED_IMAGE::LoadOptions");
   EXPECT_THAT(report["final in PCR 9"],
@@ -196,19 +196,108 @@ TEST_F(firmware, a_bridge_stops_mastering_the_bus_on_request) {
   EXPECT_EQ(under_edk2("efi=disable_early_pci_dma", devices)["bridge's bus mastering"], "0");
 }
 
+struct signing_key {
+  signing_key() {
+    run_command("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=test -keyout " + quote(key) +
+                " -out " + quote(certificate));
+  }
+
+  path sign(const path& image) const {
+    path signed_image = temporary_path();
+    EXPECT_THAT(run_command("sbsign --key " + quote(key) + " --cert " + quote(certificate) +
+                            " --output " + quote(signed_image) + " " + quote(image)),
+                Not(HasSubstr("warning")));
+    return signed_image;
+  }
+
+  bytes signature_list() const {
+    const bytes owner(16);
+    const bytes entry =
+        owner + bytes_of(run_command("openssl x509 -outform DER -in " + quote(certificate)));
+    const uint32_t size = entry.size();
+    return bytes_of_object(uefi::x509_signature) + bytes_of_words({28 + size, 0, size}) + entry;
+  }
+
+  const path key = temporary_path();
+  const path certificate = temporary_path();
+};
+
 TEST_F(firmware, a_signed_image_verifies_and_still_starts_both_ways) {
-  const std::string key = quote(temporary_path());
-  const std::string certificate = quote(temporary_path());
-  const std::string signed_image = quote(temporary_path());
-  run_command("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=test -keyout " + key + " -out " +
-              certificate);
-  EXPECT_THAT(run_command("sbsign --key " + key + " --cert " + certificate + " --output " +
-                          signed_image + " " + quote(image_.file)),
-              Not(HasSubstr("warning")));
-  run_command("sbverify --cert " + certificate + " " + signed_image);
+  const signing_key key;
+  const std::string signed_image = quote(key.sign(image_.file));
+  run_command("sbverify --cert " + quote(key.certificate) + " " + signed_image);
 
   expect_uefi_start(run_machine("edk2 -kernel " + signed_image), "SVC");
   EXPECT_EQ(run_machine("virt -kernel " + signed_image)["probe address"], "0x40008000");
+}
+
+// As EDK2 keeps a variable in its flash.
+bytes stored_variable(std::u16string_view name, const efi_guid& vendor, uint32_t attributes,
+                      const bytes& data) {
+  constexpr uint32_t is_in_use = 0x3f55aa;
+  const bytes stored_name = terminated(name);
+  bytes variable = bytes_of_words({is_in_use, attributes}) + bytes(28) +
+                   bytes_of_words({static_cast<uint32_t>(stored_name.size()),
+                                   static_cast<uint32_t>(data.size())}) +
+                   bytes_of_object(vendor) + stored_name + data;
+  variable.resize(round_up(variable.size(), 4));
+  return variable;
+}
+
+// Replaces the variables of a flash that EDK2 has formatted.
+void write_variables(const path& flash, bytes variables) {
+  constexpr size_t start = 0x64, end = 256 * KiB;
+  constexpr uint8_t erased = 0xff;
+  variables.resize(end - start, erased);
+  bytes contents = read_file(flash);
+  std::copy(variables.begin(), variables.end(), &contents.at(start));
+  write_file(flash, contents);
+}
+
+// For a file on any disk.
+bytes boot_option(std::u16string_view file, std::u16string_view load_options) {
+  constexpr uint32_t active = 1;
+  const bytes nodes = device_node(4, 4, terminated(file)) + device_node(0x7f, 0xff, {});
+  return bytes_of_object(active) + bytes_of_object(static_cast<uint16_t>(nodes.size())) +
+         terminated(file) + nodes + terminated(load_options);
+}
+
+// Through boot options: with keys enrolled EDK2 has no shell, and still starts any -kernel.
+TEST_F(firmware, secure_boot_starts_only_the_signed_image_which_ignores_a_tree_file) {
+  constexpr uint32_t lasting = 0x07, authenticated = 0x27;
+  const signing_key key;
+  const bytes trusted = key.signature_list();
+  const bytes keys = stored_variable(u"PK", uefi::global_variable, authenticated, trusted) +
+                     stored_variable(u"KEK", uefi::global_variable, authenticated, trusted) +
+                     stored_variable(u"db", uefi::signature_database, authenticated, trusted);
+  const bytes unsigned_then_signed =
+      stored_variable(u"Boot0001", uefi::global_variable, lasting,
+                      boot_option(u"\\unsigned.efi", u"first dtb=tree.dtb")) +
+      stored_variable(u"Boot0002", uefi::global_variable, lasting,
+                      boot_option(u"\\signed.efi", u"second dtb=tree.dtb")) +
+      stored_variable(u"BootOrder", uefi::global_variable, lasting, {1, 0, 2, 0});
+
+  const path flash = temporary_file(read_file("/usr/share/AAVMF/AAVMF32_VARS.fd"));
+  const std::string machine =
+      "edk2 -set drive.variables.snapshot=off -set drive.variables.file=" + quote(flash) +
+      disk_of({{"unsigned.efi", image_.contents},
+               {"signed.efi", read_file(key.sign(image_.file))},
+               {"tree.dtb", compile_tree("/ { model = \"a file\"; };")}});
+  run_machine(machine + " -kernel " + quote(image_.file));  // formats the flash
+
+  write_variables(flash, unsigned_then_signed);
+  const probe_report without_keys = run_machine(machine);
+  EXPECT_EQ(without_keys["/chosen/bootargs"], "first dtb=tree.dtb");
+  EXPECT_THAT(without_keys["tree"], HasSubstr("a file"));
+
+  write_variables(flash, unsigned_then_signed + keys);
+  const probe_report report = run_machine(machine);
+  expect_uefi_start(report, "SVC");
+  EXPECT_THAT(report.console, HasSubstr("unsigned.efi: Access Denied"));
+  EXPECT_EQ(report["/chosen/bootargs"], "second dtb=tree.dtb");
+  EXPECT_THAT(report.console, HasSubstr("EFI stub: UEFI Secure Boot is enabled.\n"
+                                        "EFI stub: ERROR: Ignoring DTB from command line.\n"));
+  EXPECT_THAT(report["tree"], Not(HasSubstr("a file")));
 }
 
 }  // namespace

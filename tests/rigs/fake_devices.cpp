@@ -10,14 +10,7 @@ efi_handle plug_in(const efi_guid& protocol, void* interface, const bytes& devic
   return handle;
 }
 
-bytes device_node(uint8_t type, uint8_t subtype, const bytes& contents) {
-  const auto length = static_cast<uint16_t>(sizeof(efi_device_path) + contents.size());
-  return bytes{type, subtype} + bytes_of_object(length) + contents;
-}
-
 bytes disk_node() { return device_node(1, 1, {0}); }
-
-bytes terminated(std::u16string_view text) { return bytes_of_utf16(text) + bytes(2); }
 
 struct open_file : file_protocol {
   open_file(fake_volume& on, const fake_volume::file* opened);

@@ -69,6 +69,13 @@ bytes bytes_of_utf16(std::u16string_view text) {
   return {first, first + text.size() * sizeof(char16_t)};
 }
 
+bytes terminated(std::u16string_view text) { return bytes_of_utf16(text) + bytes(2); }
+
+bytes device_node(uint8_t type, uint8_t subtype, const bytes& contents) {
+  const auto length = static_cast<uint16_t>(sizeof(efi_device_path) + contents.size());
+  return bytes{type, subtype} + bytes_of_object(length) + contents;
+}
+
 fake_firmware::fake_firmware(std::u16string_view load_options)
     : memory_map{{uefi::conventional_memory, 0x40000000, 0, 0x8000, 0},
                  {uefi::loader_data, 0x5f007000, 0, 16, uefi::memory_runtime}},

@@ -150,3 +150,5 @@ bytes bytes_of_object(const Object& object) {
 }
 
 bytes bytes_of_utf16(std::u16string_view text);
+bytes terminated(std::u16string_view text);
+bytes device_node(uint8_t type, uint8_t subtype, const bytes& contents);

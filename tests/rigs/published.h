@@ -68,6 +68,10 @@ constexpr efi_guid tcg2_final_events = "1e2ed096-30e2-4254-bd89-863bbef82325"_gu
 // Vendors of variables.
 constexpr efi_guid first_stage_loader = "605dab50-e046-4300-abb6-3dd810dd8b23"_guid;
 constexpr efi_guid global_variable = "8be4df61-93ca-11d2-aa0d-00e098032b8c"_guid;
+constexpr efi_guid signature_database = "d719b2cb-3d3a-4596-a3bc-dad00e67656f"_guid;
+
+// The kind of a signature list.
+constexpr efi_guid x509_signature = "a5c059a1-94e4-4aa7-87b5-ab155c2bf072"_guid;
 
 constexpr size_t pages_for(uint64_t size) { return (size + page_size - 1) / page_size; }
 
