@@ -211,11 +211,13 @@ struct signing_key {
   }
 
   bytes signature_list() const {
+    constexpr uint32_t head_size = 28;
     const bytes owner(16);
     const bytes entry =
         owner + bytes_of(run_command("openssl x509 -outform DER -in " + quote(certificate)));
     const uint32_t size = entry.size();
-    return bytes_of_object(uefi::x509_signature) + bytes_of_words({28 + size, 0, size}) + entry;
+    return bytes_of_object(uefi::x509_signature) + bytes_of_words({head_size + size, 0, size}) +
+           entry;
   }
 
   const path key = temporary_path();
@@ -235,8 +237,9 @@ TEST_F(firmware, a_signed_image_verifies_and_still_starts_both_ways) {
 bytes stored_variable(std::u16string_view name, const efi_guid& vendor, uint32_t attributes,
                       const bytes& data) {
   constexpr uint32_t is_in_use = 0x3f55aa;
+  const bytes count_time_and_key_index(28);
   const bytes stored_name = terminated(name);
-  bytes variable = bytes_of_words({is_in_use, attributes}) + bytes(28) +
+  bytes variable = bytes_of_words({is_in_use, attributes}) + count_time_and_key_index +
                    bytes_of_words({static_cast<uint32_t>(stored_name.size()),
                                    static_cast<uint32_t>(data.size())}) +
                    bytes_of_object(vendor) + stored_name + data;
